@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the optimised and the sanitizer builds, and runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+export CTEST_OUTPUT_ON_FAILURE=1
+jobs=$(nproc)
+
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DHSL_WERROR=ON
+ctest --test-dir "$root/build/release" -j "$jobs"
+
+# Sanitizers: the long exhaustive sweeps are left to the optimised build.
+"$root/scripts/build.sh" "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHSL_WERROR=ON \
+    -DHSL_SANITIZE=ON -DHSL_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/sanitize" -j "$jobs" -LE exhaustive
+
+if [ -x "$root/scripts/fuzz.sh" ]; then
+    "$root/scripts/fuzz.sh" 60
+fi
