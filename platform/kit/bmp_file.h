@@ -2,6 +2,7 @@
 // Reads a Windows bitmap file into a device-dependent bitmap.
 #pragma once
 
+#include "bmp_reader.h"
 #include "gdi.h"
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 
 namespace kit {
 
-enum class BmpStatus : std::uint8_t { Ok, Unreadable, NotBitmap, Truncated, Unsupported, TooLarge };
+// A file above this is refused unread: the largest picture we take (2^28
+// pixels at 32 bits) plus room for headers, colour table and trailing data.
+inline constexpr std::uint64_t kMaxBmpFileBytes = (std::uint64_t{1} << 30) + (std::uint64_t{1} << 20);
 
 // bitmap and palette are Null unless status is Ok; palette is Null also when
 // the colour table has 16 entries or fewer. The caller owns both.
