@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// The bitmap pass: copy into a 32-bit scratch DIB section, adjust, copy back.
+#include "set_filter.h"
+
+#include "hsl.h"
+#include "pixel_pass.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace filter {
+namespace {
+
+// What one call has made so far. Given back in one fixed order, whichever
+// road the call leaves by: selections undone before their objects go.
+struct Scratch {
+    gdi::HDC scratchDc = gdi::HDC::Null;
+    gdi::HDC bitmapDc = gdi::HDC::Null;
+    gdi::HBITMAP scratchBitmap = gdi::HBITMAP::Null;
+    gdi::HBITMAP scratchDcPrevious = gdi::HBITMAP::Null;   // Null while nothing is selected
+    gdi::HBITMAP bitmapDcPrevious = gdi::HBITMAP::Null;
+
+    Scratch() = default;
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch()
+    {
+        if (scratchDcPrevious != gdi::HBITMAP::Null)
+            gdi::SelectObject(scratchDc, scratchDcPrevious);
+        if (scratchBitmap != gdi::HBITMAP::Null)
+            gdi::DeleteObject(scratchBitmap);
+        if (bitmapDcPrevious != gdi::HBITMAP::Null)
+            gdi::SelectObject(bitmapDc, bitmapDcPrevious);   // lets the caller's bitmap go
+        if (scratchDc != gdi::HDC::Null)
+            gdi::DeleteDC(scratchDc);
+        if (bitmapDc != gdi::HDC::Null)
+            gdi::DeleteDC(bitmapDc);
+    }
+};
+
+// Every field set: the scratch is always 32 bits a pixel, bottom-up, no table.
+gdi::BITMAPINFO scratchHeader(std::uint16_t width, std::uint16_t height) noexcept
+{
+    gdi::BITMAPINFO info;
+    gdi::BITMAPINFOHEADER& h = info.bmiHeader;
+    h.biSize = 40;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = gdi::BI_RGB;
+    h.biSizeImage = 0;
+    h.biXPelsPerMeter = 0;
+    h.biYPelsPerMeter = 0;
+    h.biClrUsed = 0;
+    h.biClrImportant = 0;
+    return info;
+}
+
+}   // namespace
+
+void AdjustBitmapHSL(gdi::HDC dc, gdi::HBITMAP bitmap, double saturation, double lightness,
+                     double hue) noexcept
+{
+    const HSLAdjustment adjustment = MakeHSLAdjustment(saturation, lightness, hue);
+
+    Scratch s;
+    s.scratchDc = gdi::CreateCompatibleDC(dc);
+    s.bitmapDc = gdi::CreateCompatibleDC(dc);
+    if (s.scratchDc == gdi::HDC::Null || s.bitmapDc == gdi::HDC::Null)
+        return;
+
+    gdi::BITMAP description;
+    if (gdi::GetObjectA(bitmap, 24, &description) == 0)
+        return;
+    const std::int32_t width = description.bmWidth;
+    const std::int32_t height = description.bmHeight;
+    if (width < 1 || width > 65535 || height < 1 || height > 65535)
+        return;
+
+    const gdi::BITMAPINFO info =
+        scratchHeader(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+    void* bits = nullptr;
+    s.scratchBitmap = gdi::CreateDIBSection(s.scratchDc, &info, gdi::DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (s.scratchBitmap == gdi::HBITMAP::Null || bits == nullptr)
+        return;
+
+    s.scratchDcPrevious = gdi::SelectObject(s.scratchDc, s.scratchBitmap);
+    if (s.scratchDcPrevious == gdi::HBITMAP::Null)
+        return;
+    s.bitmapDcPrevious = gdi::SelectObject(s.bitmapDc, bitmap);
+    if (s.bitmapDcPrevious == gdi::HBITMAP::Null)
+        return;
+
+    // A failed copy in would leave black scratch pixels to be copied out.
+    if (!gdi::BitBlt(s.scratchDc, 0, 0, width, height, s.bitmapDc, 0, 0, gdi::SRCCOPY))
+        return;
+
+    // Rows follow each other with no gap, so the pass is one run in memory
+    // order. 64 bits: 65,535 x 65,535 x 4 does not fit in 32.
+    const std::size_t bytes = std::size_t{static_cast<std::uint32_t>(width)} *
+                              std::size_t{static_cast<std::uint32_t>(height)} * 4;
+    AdjustPixelsHSL(std::span<std::uint8_t>(static_cast<std::uint8_t*>(bits), bytes), adjustment);
+
+    gdi::BitBlt(s.bitmapDc, 0, 0, width, height, s.scratchDc, 0, 0, gdi::SRCCOPY);
+}
+
+void SETFILTER(std::uint32_t dc, std::uint32_t bitmap, double saturation, double lightness,
+               double hue) noexcept
+{
+    AdjustBitmapHSL(static_cast<gdi::HDC>(dc), static_cast<gdi::HBITMAP>(bitmap), saturation,
+                    lightness, hue);
+}
+
+}   // namespace filter
