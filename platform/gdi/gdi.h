@@ -48,6 +48,12 @@ inline constexpr std::uint32_t DIB_RGB_COLORS = 0;
 inline constexpr std::uint32_t CBM_INIT = 4;
 inline constexpr std::uint32_t SRCCOPY = 0x00CC0020;
 
+inline constexpr std::uint32_t GDI_ERROR = 0xFFFFFFFF;
+
+// Size of a BITMAP in the 32-bit interface: the smallest buffer GetObjectA
+// fills, and what it reports having written.
+inline constexpr int kBitmapObjectSize = 24;
+
 inline constexpr int COLOR_WINDOW = 5;
 inline constexpr int COLOR_WINDOWTEXT = 8;
 inline constexpr int COLOR_BTNFACE = 15;
@@ -107,6 +113,13 @@ struct LOGPALETTE {
     std::uint16_t palVersion = 0x300;
     std::vector<PALETTEENTRY> palPalEntry;   // 1 to 65,535 entries
 };
+
+// Bytes in one row of a DIB: rows are padded to 4 bytes. 64 bits, because
+// width x depth overflows 32 bits long before memory runs out.
+[[nodiscard]] constexpr std::uint64_t dibStride(std::uint32_t width, std::uint32_t bitsPerPixel) noexcept
+{
+    return (std::uint64_t{width} * bitsPerPixel + 31) / 32 * 4;
+}
 
 // Device contexts. 0 as the reference means the screen, whose format is
 // 32 bits a pixel. A memory device context starts holding the stock 1 x 1

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+// Pixel copies between formats: rows as they are when the formats match,
+// otherwise through an 8-bit red, green and blue colour per pixel.
+#include "pixel_format.h"
+
+#include <cstring>
+
+namespace gdi::detail {
+namespace {
+
+std::uint32_t getRaw(const std::uint8_t* row, std::int32_t x, std::uint16_t depth) noexcept
+{
+    const auto i = static_cast<std::size_t>(x);
+    switch (depth) {
+    case 1:
+        return (row[i / 8] >> (7 - i % 8)) & 1u;
+    case 4:
+        return (row[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 0xFu;
+    case 8:
+        return row[i];
+    case 16:
+        return std::uint32_t{row[2 * i]} | (std::uint32_t{row[2 * i + 1]} << 8);
+    case 24:
+        return std::uint32_t{row[3 * i]} | (std::uint32_t{row[3 * i + 1]} << 8)
+            | (std::uint32_t{row[3 * i + 2]} << 16);
+    default: {
+        std::uint32_t v;
+        std::memcpy(&v, row + 4 * i, 4);
+        return v;
+    }
+    }
+}
+
+void setRaw(std::uint8_t* row, std::int32_t x, std::uint16_t depth, std::uint32_t v) noexcept
+{
+    const auto i = static_cast<std::size_t>(x);
+    switch (depth) {
+    case 1: {
+        const auto bit = static_cast<std::uint8_t>(0x80u >> (i % 8));
+        row[i / 8] = static_cast<std::uint8_t>(v ? row[i / 8] | bit : row[i / 8] & ~bit);
+        break;
+    }
+    case 4: {
+        std::uint8_t& b = row[i / 2];
+        b = i % 2 == 0 ? static_cast<std::uint8_t>((b & 0x0F) | (v << 4))
+                       : static_cast<std::uint8_t>((b & 0xF0) | (v & 0x0F));
+        break;
+    }
+    case 8:
+        row[i] = static_cast<std::uint8_t>(v);
+        break;
+    case 16:
+        row[2 * i] = static_cast<std::uint8_t>(v);
+        row[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        break;
+    case 24:
+        row[3 * i] = static_cast<std::uint8_t>(v);
+        row[3 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        row[3 * i + 2] = static_cast<std::uint8_t>(v >> 16);
+        break;
+    default:
+        std::memcpy(row + 4 * i, &v, 4);
+        break;
+    }
+}
+
+// Raw pixel to a colour (bgrx).
+class Reader {
+public:
+    explicit Reader(const PixelFormat& f) : m_format(f), m_r(f.masks[0]), m_g(f.masks[1]), m_b(f.masks[2])
+    {
+        if (f.indexed())
+            for (const RGBQUAD& q : f.colors)
+                m_table.push_back(bgrx(q));
+    }
+    [[nodiscard]] std::uint32_t operator()(std::uint32_t raw) const noexcept
+    {
+        if (m_format.indexed())
+            return m_table[raw];
+        if (m_format.bitFields())
+            return bgrx(m_r.read(raw), m_g.read(raw), m_b.read(raw));
+        return raw;   // 24 bits: blue, green, red already
+    }
+
+private:
+    const PixelFormat& m_format;
+    Field m_r, m_g, m_b;
+    std::vector<std::uint32_t> m_table;
+};
+
+// Colour (bgrx) to a raw pixel.
+class Writer {
+public:
+    explicit Writer(const PixelFormat& f) : m_format(f), m_r(f.masks[0]), m_g(f.masks[1]), m_b(f.masks[2])
+    {
+        if (f.indexed())
+            m_cache.assign(kCacheSize, CacheEntry{kEmpty, 0});
+    }
+    [[nodiscard]] std::uint32_t operator()(std::uint32_t color) noexcept
+    {
+        const auto r = static_cast<std::uint8_t>(color >> 16);
+        const auto g = static_cast<std::uint8_t>(color >> 8);
+        const auto b = static_cast<std::uint8_t>(color);
+        if (m_format.indexed())
+            return nearest(color, r, g, b);
+        if (m_format.bitFields())
+            return m_r.write(r) | m_g.write(g) | m_b.write(b);
+        return color;
+    }
+
+private:
+    struct CacheEntry {
+        std::uint32_t color;
+        std::uint32_t index;
+    };
+    static constexpr std::size_t kCacheSize = 4096;
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;   // no colour has its top byte set
+
+    // Pictures repeat colours a lot, so a direct-mapped cache saves most of
+    // the searches through up to 256 entries.
+    std::uint32_t nearest(std::uint32_t color, int r, int g, int b) noexcept
+    {
+        CacheEntry& slot = m_cache[(color * 2654435761u) >> 20];
+        if (slot.color == color)
+            return slot.index;
+        const std::size_t entries = m_format.usedColors == 0 ? 1 : m_format.usedColors;
+        std::uint32_t best = 0;
+        int bestDistance = 1 << 30;
+        for (std::size_t i = 0; i < entries; ++i) {
+            const RGBQUAD& q = m_format.colors[i];
+            const int dr = r - q.rgbRed, dg = g - q.rgbGreen, db = b - q.rgbBlue;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {   // strict: the lowest index wins a tie
+                bestDistance = distance;
+                best = static_cast<std::uint32_t>(i);
+            }
+        }
+        slot = {color, best};
+        return best;
+    }
+
+    const PixelFormat& m_format;
+    Field m_r, m_g, m_b;
+    std::vector<CacheEntry> m_cache;
+};
+
+}   // namespace
+
+void convertArea(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst,
+                 std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height)
+{
+    const PixelFormat& from = *src.format;
+    const PixelFormat& to = *dst.format;
+    const std::uint16_t fromDepth = from.bitsPerPixel;
+    const std::uint16_t toDepth = to.bitsPerPixel;
+    if (from.sameAs(to)) {
+        const auto bitOffset = [&](std::int32_t x) { return static_cast<std::uint64_t>(x) * toDepth; };
+        if (bitOffset(sx) % 8 == 0 && bitOffset(dx) % 8 == 0 && bitOffset(width) % 8 == 0) {
+            const auto bytes = static_cast<std::size_t>(bitOffset(width) / 8);
+            for (std::int32_t y = 0; y < height; ++y)
+                std::memcpy(dst.row(dy + y) + bitOffset(dx) / 8, src.row(sy + y) + bitOffset(sx) / 8, bytes);
+            return;
+        }
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* in = src.row(sy + y);
+            std::uint8_t* out = dst.row(dy + y);
+            for (std::int32_t x = 0; x < width; ++x)
+                setRaw(out, dx + x, toDepth, getRaw(in, sx + x, fromDepth));
+        }
+        return;
+    }
+    const Reader read(from);
+    Writer write(to);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = src.row(sy + y);
+        std::uint8_t* out = dst.row(dy + y);
+        for (std::int32_t x = 0; x < width; ++x)
+            setRaw(out, dx + x, toDepth, write(read(getRaw(in, sx + x, fromDepth))));
+    }
+}
+
+}   // namespace gdi::detail
