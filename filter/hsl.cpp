@@ -67,37 +67,42 @@ double HueToChannel(double t, double m1, double m2, double dm) noexcept
     return m1;
 }
 
+ChannelBounds MakeChannelBounds(double sat, double lig) noexcept
+{
+    ChannelBounds b;
+    if (lig < 127.5)
+        b.m2 = store((Ext{kInv255} * lig) * (255.0L + sat));
+    else
+        b.m2 = store((Ext{lig} + sat) - ((Ext{kInv255} * sat) * lig));
+    b.m1 = store((2.0L * lig) - b.m2);
+    b.dm = store(Ext{b.m2} - b.m1);
+    return b;
+}
+
+HuePositions MakeHuePositions(double hue) noexcept
+{
+    HuePositions t;
+    t.red = store(Ext{hue} + 120);
+    if (t.red >= 360)
+        t.red = store(Ext{t.red} - 360);
+    t.green = hue;
+    t.blue = store(Ext{hue} - 120);
+    if (t.blue < 0)
+        t.blue = store(360.0L + t.blue);
+    return t;
+}
+
 RGBBytes HSLToRGB(HSLColor color) noexcept
 {
-    const double hue = color.hue;
-    const double sat = color.sat;
-    const double lig = color.lig;
-    if (sat == 0) {
-        const std::uint8_t grey = channelByte(lig);
+    if (color.sat == 0) {
+        const std::uint8_t grey = channelByte(color.lig);
         return {grey, grey, grey};
     }
-
-    double m2 = 0;
-    if (lig < 127.5)
-        m2 = store((Ext{kInv255} * lig) * (255.0L + sat));
-    else
-        m2 = store((Ext{lig} + sat) - ((Ext{kInv255} * sat) * lig));
-    const double m1 = store((2.0L * lig) - m2);
-    const double dm = store(Ext{m2} - m1);
-
-    double t = store(Ext{hue} + 120);
-    if (t >= 360)
-        t = store(Ext{t} - 360);
-    const double red = HueToChannel(t, m1, m2, dm);
-
-    const double green = HueToChannel(hue, m1, m2, dm);
-
-    t = store(Ext{hue} - 120);
-    if (t < 0)
-        t = store(360.0L + t);
-    const double blue = HueToChannel(t, m1, m2, dm);
-
-    return {channelByte(red), channelByte(green), channelByte(blue)};
+    const ChannelBounds b = MakeChannelBounds(color.sat, color.lig);
+    const HuePositions t = MakeHuePositions(color.hue);
+    return {channelByte(HueToChannel(t.red, b.m1, b.m2, b.dm)),
+            channelByte(HueToChannel(t.green, b.m1, b.m2, b.dm)),
+            channelByte(HueToChannel(t.blue, b.m1, b.m2, b.dm))};
 }
 
 HSLAdjustment MakeHSLAdjustment(double saturation, double lightness, double hue) noexcept
@@ -124,27 +129,32 @@ HSLAdjustment MakeHSLAdjustment(double saturation, double lightness, double hue)
     return adjustment;
 }
 
+double ShiftHue(double hue, double hueShift) noexcept
+{
+    hue = store(Ext{hue} + hueShift);
+    // Each turn comes off exactly; a shift from MakeHSLAdjustment needs at most three.
+    while (hue >= 360)
+        hue = store(Ext{hue} - 360);
+    return hue;
+}
+
+double OffsetClamped(double value, double add) noexcept
+{
+    value = store(Ext{value} + add);
+    if (value < 0)
+        value = 0;
+    if (value > 255)
+        value = 255;
+    return value;
+}
+
 RGBBytes AdjustPixelHSL(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                         const HSLAdjustment& adjustment) noexcept
 {
     HSLColor color = RGBToHSL(red, green, blue);
-
-    color.hue = store(Ext{color.hue} + adjustment.hueShift);
-    while (color.hue >= 360)
-        color.hue = store(Ext{color.hue} - 360);
-
-    color.sat = store(Ext{color.sat} + adjustment.satAdd);
-    if (color.sat < 0)
-        color.sat = 0;
-    if (color.sat > 255)
-        color.sat = 255;
-
-    color.lig = store(Ext{color.lig} + adjustment.ligAdd);
-    if (color.lig < 0)
-        color.lig = 0;
-    if (color.lig > 255)
-        color.lig = 255;
-
+    color.hue = ShiftHue(color.hue, adjustment.hueShift);
+    color.sat = OffsetClamped(color.sat, adjustment.satAdd);
+    color.lig = OffsetClamped(color.lig, adjustment.ligAdd);
     return HSLToRGB(color);
 }
 
