@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// Helpers for the GDI tests: a leak-checking fixture, bitmaps made from
+// plain pixel lists, and reading any bitmap back as 32-bit colours.
+#pragma once
+
+#include "gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace gdi::test {
+
+// Every test must give back every object it made.
+template <class Base = ::testing::Test>
+class LeakChecked : public Base {
+protected:
+    void TearDown() override { EXPECT_EQ(liveObjectCount(), m_liveAtStart); }
+    std::size_t m_liveAtStart = liveObjectCount();
+};
+using GdiTest = LeakChecked<>;
+
+inline BITMAPINFO dibInfo(int width, int height, std::uint16_t depth, std::uint32_t compression = BI_RGB)
+{
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biBitCount = depth;
+    info.bmiHeader.biCompression = compression;
+    return info;
+}
+
+struct Section {
+    HBITMAP handle = HBITMAP::Null;
+    std::uint8_t* bits = nullptr;
+};
+
+inline Section makeSection(const BITMAPINFO& info)
+{
+    void* bits = nullptr;
+    const HBITMAP h = CreateDIBSection(HDC::Null, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    return {h, static_cast<std::uint8_t*>(bits)};
+}
+
+// Pixels as 0x00RRGGBB words in a top-down 32-bit section, the form the
+// tests compare.
+inline Section makeTopDown32(int width, int height, const std::vector<std::uint32_t>& pixels = {})
+{
+    const Section s = makeSection(dibInfo(width, height < 0 ? height : -height, 32));
+    if (s.bits != nullptr && !pixels.empty())
+        std::memcpy(s.bits, pixels.data(), pixels.size() * 4);
+    return s;
+}
+
+// Names table rows after their `name` field.
+struct ByName {
+    template <class Row>
+    std::string operator()(const ::testing::TestParamInfo<Row>& row) const
+    {
+        return row.param.name;
+    }
+};
+
+// Copies with BitBlt from one bitmap to another through two fresh contexts.
+inline bool blit(HBITMAP to, int x, int y, int width, int height, HBITMAP from, int sx, int sy)
+{
+    const HDC dst = CreateCompatibleDC(HDC::Null);
+    const HDC src = CreateCompatibleDC(HDC::Null);
+    const HBITMAP oldDst = SelectObject(dst, to);
+    const HBITMAP oldSrc = SelectObject(src, from);
+    const bool ok = BitBlt(dst, x, y, width, height, src, sx, sy, SRCCOPY);
+    SelectObject(dst, oldDst);
+    SelectObject(src, oldSrc);
+    DeleteDC(dst);
+    DeleteDC(src);
+    return ok;
+}
+
+// Every pixel of a bitmap as 32-bit words, top row first.
+inline std::vector<std::uint32_t> readBack(HBITMAP bitmap)
+{
+    BITMAP bm;
+    if (GetObjectA(bitmap, kBitmapObjectSize, &bm) == 0)
+        return {};
+    const Section out = makeTopDown32(bm.bmWidth, bm.bmHeight);
+    blit(out.handle, 0, 0, bm.bmWidth, bm.bmHeight, bitmap, 0, 0);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
+    std::memcpy(pixels.data(), out.bits, pixels.size() * 4);
+    DeleteObject(out.handle);
+    return pixels;
+}
+
+// Writes 32-bit words, top row first, into any bitmap.
+inline void writeIn(HBITMAP bitmap, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    const Section in = makeTopDown32(width, height, pixels);
+    blit(bitmap, 0, 0, width, height, in.handle, 0, 0);
+    DeleteObject(in.handle);
+}
+
+}   // namespace gdi::test
