@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+// The kit's picture control.
+#include "picture.h"
+
+#include "bmp_file.h"
+#include "error.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace kit {
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    constexpr const char* kBlanks = " \t\r\n";
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool fileExists(const std::string& name)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(name, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// A memory device context that puts back what it held before it is deleted.
+class MemoryDC {
+public:
+    MemoryDC() noexcept : m_dc(gdi::CreateCompatibleDC(gdi::HDC::Null)) {}
+    ~MemoryDC()
+    {
+        if (m_previous != gdi::HBITMAP::Null)
+            gdi::SelectObject(m_dc, m_previous);
+        gdi::DeleteDC(m_dc);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+
+    bool select(gdi::HBITMAP bitmap) noexcept
+    {
+        const gdi::HBITMAP previous = gdi::SelectObject(m_dc, bitmap);
+        if (previous == gdi::HBITMAP::Null)
+            return false;
+        if (m_previous == gdi::HBITMAP::Null)
+            m_previous = previous;
+        return true;
+    }
+    [[nodiscard]] gdi::HDC get() const noexcept { return m_dc; }
+
+private:
+    gdi::HDC m_dc;
+    gdi::HBITMAP m_previous = gdi::HBITMAP::Null;
+};
+
+}   // namespace
+
+TBitmap::TBitmap(QWidget* parent, const Options& options)
+    : QAbstractScrollArea(parent), WindowCore(static_cast<QWidget&>(*this)), m_lScroll(options.lScroll)
+{
+    lUpdate = options.lUpdate;
+    // FIXME: stretching the picture to the control is not drawn; pictures are shown at their own size.
+    const int scaleY = options.lPixel ? 1 : kCellHeight;
+    const int scaleX = options.lPixel ? 1 : kCellWidth;
+    setGeometry(options.left * scaleX, options.top * scaleY, options.width * scaleX, options.height * scaleY);
+    if (options.lNoBorder) {
+        setFrameStyle(QFrame::NoFrame);
+    } else {
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setLineWidth(1);
+    }
+    // We paint every pixel of the view ourselves, so Qt erases nothing first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    const Qt::ScrollBarPolicy policy = m_lScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+    // A nominal range until there is a picture to scroll over.
+    horizontalScrollBar()->setRange(1, 2);
+    verticalScrollBar()->setRange(1, 2);
+}
+
+TBitmap* TBitmap::New(const Options& options)
+{
+    checkWindowCreation("TBITMAP", options.cFile);
+    QWidget* parent = options.oWnd != nullptr ? options.oWnd : defaultParent();
+    auto* control = new TBitmap(parent, options);
+    attachControl(parent, control);
+    if (!options.cFile.empty())
+        control->LoadBMP(options.cFile);
+    return control;
+}
+
+TBitmap::~TBitmap()
+{
+    gdi::DeleteObject(hBitmap);
+    gdi::DeleteObject(hPalette);
+}
+
+void TBitmap::LoadBMP(const std::string& text)
+{
+    const std::string name = trimmed(text);
+    if (name.empty() || !fileExists(name))
+        return;
+    readFile(name);
+}
+
+void TBitmap::readFile(const std::string& name)
+{
+    const gdi::HDC dc = GetDC();
+    const BmpLoadResult result = loadBmpFile(name, dc);
+    ReleaseDC();
+    gdi::DeleteObject(hBitmap);
+    gdi::DeleteObject(hPalette);
+    hBitmap = result.bitmap;
+    hPalette = result.palette;
+    m_file = name;
+    m_rereadAllowed = hBitmap != gdi::HBITMAP::Null;
+    fitScrollBars();
+    viewport()->update();
+}
+
+QSize TBitmap::pictureSize() const noexcept
+{
+    gdi::BITMAP info;
+    if (gdi::GetObjectA(hBitmap, static_cast<int>(sizeof info), &info) == 0)
+        return {0, 0};
+    return {info.bmWidth, std::abs(info.bmHeight)};
+}
+
+void TBitmap::fitScrollBars()
+{
+    m_hasFitted = true;
+    if (m_lScroll) {
+        // Showing one scroll bar narrows the view and can make the other one needed.
+        const QSize picture = pictureSize();
+        const QSize area = contentsRect().size();
+        const int hExtent = horizontalScrollBar()->sizeHint().height();
+        const int vExtent = verticalScrollBar()->sizeHint().width();
+        bool needH = picture.width() > area.width();
+        bool needV = picture.height() > area.height();
+        if (needH && !needV)
+            needV = picture.height() > area.height() - hExtent;
+        if (needV && !needH)
+            needH = picture.width() > area.width() - vExtent;
+        setHorizontalScrollBarPolicy(needH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    }
+    updateRanges();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
+void TBitmap::updateRanges()
+{
+    if (!m_hasFitted)
+        return;
+    const QSize picture = pictureSize();
+    QSize view = contentsRect().size();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        view.rwidth() -= verticalScrollBar()->sizeHint().width();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        view.rheight() -= horizontalScrollBar()->sizeHint().height();
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, picture.width() - view.width()));
+    h->setPageStep(std::max(1, view.width()));
+    h->setSingleStep(16);
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, picture.height() - view.height()));
+    v->setPageStep(std::max(1, view.height()));
+    v->setSingleStep(16);
+}
+
+void TBitmap::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateRanges();
+}
+
+void TBitmap::scrollContentsBy(int, int) { viewport()->update(); }
+
+QPoint TBitmap::scrollOffset() const
+{
+    if (!m_hasFitted)
+        return {0, 0};
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+QImage TBitmap::visiblePart(QPoint offset, QSize view) const
+{
+    const QSize picture = pictureSize();
+    const int width = std::min(picture.width() - offset.x(), view.width());
+    const int height = std::min(picture.height() - offset.y(), view.height());
+    if (width <= 0 || height <= 0)
+        return {};
+    gdi::BITMAPINFO format;
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const gdi::HBITMAP section = gdi::CreateDIBSection(gdi::HDC::Null, &format, gdi::DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (section == gdi::HBITMAP::Null || bits == nullptr) {
+        gdi::DeleteObject(section);
+        return {};
+    }
+    QImage image;
+    {
+        MemoryDC source;
+        MemoryDC target;
+        // A bitmap that another device context holds cannot be read now.
+        if (source.select(hBitmap) && target.select(section) &&
+            gdi::BitBlt(target.get(), 0, 0, width, height, source.get(), offset.x(), offset.y(), gdi::SRCCOPY)) {
+            image = QImage(static_cast<const uchar*>(bits), width, height, width * 4, QImage::Format_RGB32).copy();
+        }
+    }
+    gdi::DeleteObject(section);
+    // The screen format leaves the top byte 0; Qt's RGB32 wants it 0xFF.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xFF000000U;
+    }
+    return image;
+}
+
+void TBitmap::paintEvent(QPaintEvent*)
+{
+    if (hBitmap == gdi::HBITMAP::Null && m_rereadAllowed && !m_rereadQueued) {
+        // Reading inside a paint would change the scroll bars mid-paint; read right after it.
+        m_rereadQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rereadQueued = false;
+                if (hBitmap == gdi::HBITMAP::Null && m_rereadAllowed)
+                    LoadBMP(m_file);
+            },
+            Qt::QueuedConnection);
+    }
+    QPainter painter(viewport());
+    const QRect view = viewport()->rect();
+    const QImage part = hBitmap == gdi::HBITMAP::Null ? QImage() : visiblePart(scrollOffset(), view.size());
+    if (!part.isNull())
+        painter.drawImage(0, 0, part);
+    const QColor background = palette().color(QPalette::Window);
+    const QRegion uncovered = QRegion(view).subtracted(QRegion(0, 0, part.width(), part.height()));
+    for (const QRect& r : uncovered)
+        painter.fillRect(r, background);
+}
+
+}   // namespace kit
