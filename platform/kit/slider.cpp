@@ -80,6 +80,7 @@ void TSlider::build()
 {
     m_builtSize = size();
     m_scale = sliderScale(m_horizontal ? width() : height());
+    m_pos = m_scale.clampPos(m_pos);   // somewhere sound should the binding fail
     const int low = std::min(nMin, nMax);
     const int high = std::max(nMin, nMax);
     const int v = std::clamp(bSetGet(std::nullopt), low, high);
@@ -148,13 +149,12 @@ void TSlider::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QPoint point = event->position().toPoint();
-    if (onThumb(point)) {
-        // Qt grabs the mouse for the pressed widget, so the release comes here wherever it happens.
-        m_dragging = true;
+    // Qt grabs the mouse for the pressed widget, so the release comes here wherever it happens.
+    m_dragging = onThumb(point);
+    if (m_dragging)
         m_grabOffset = along(point) - m_pos;
-    } else {
+    else
         moveThumb(along(point));
-    }
 }
 
 // Qt sends press, release, double-click, release: the double-click stands in

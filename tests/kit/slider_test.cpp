@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,10 @@ TEST(SliderRound, HalvesGoAwayFromZero)
 }
 
 // ---- The control ---------------------------------------------------------------
+
+constexpr QRgb kFore = 0xFF010203;
+constexpr QRgb kBack = 0xFFF0E0D0;
+constexpr QRgb kThumb = 0xFF808080;
 
 // What a change action saw: the value handed to it and the variable at that moment.
 struct ChangeRun {
@@ -276,6 +281,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, SliderEvents, ::testing::Values(
     EventCase{"PaintRunsNothing", 0, [](TSlider& s) { (void)s.grab(); }, 0, 151, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Through the window, as the platform delivers it: Qt's implicit grab sends the
+// release to the slider although the pointer is over another part of the window.
+TEST_F(SliderTest, DragReleasedElsewhereInTheWindowStillCounts)
+{
+    TSlider* slider = make(-180, 180, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_host.get()));
+    QWindow* window = m_host->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(151, 25));
+    QTest::mouseMove(window, QPoint(200, 25));
+    QTest::mouseMove(window, QPoint(450, 80));
+    EXPECT_TRUE(m_runs.empty());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(450, 80));
+    ASSERT_EQ(m_runs.size(), 1U);
+    EXPECT_EQ(m_runs[0].passed, 180);
+    EXPECT_EQ(slider->thumbPos(), 284);
+    EXPECT_TRUE(slider->hasFocus());
+}
+
+TEST_F(SliderTest, VerticalRunsDownFromTheMinimum)
+{
+    TSlider* slider = make(-180, 180, 0, {.lHorizontal = false, .width = 30, .height = 300,
+                                          .nClrThumb = gdi::RGB(128, 128, 128)});
+    EXPECT_EQ(slider->size(), QSize(31, 301));
+    EXPECT_EQ(slider->thumbPos(), 151);
+    EXPECT_EQ(slider->grab().toImage().pixel(15, 151), kThumb);
+    press(*slider, 15, 40);
+    release(*slider, 15, 40);
+    key(*slider, Qt::Key_Up);
+    ASSERT_EQ(m_runs.size(), 2U);
+    EXPECT_EQ(m_runs[0].passed, -149);
+    EXPECT_EQ(slider->thumbPos(), 39);
+}
+
 TEST_F(SliderTest, ResizeClampsTheVariableAgain)
 {
     TSlider* slider = make(-100, 100, 0);
@@ -322,10 +360,6 @@ struct PixelCase {
 };
 class SliderPixels : public SliderTest, public ::testing::WithParamInterface<PixelCase> {};
 
-constexpr QRgb kFore = 0xFF010203;
-constexpr QRgb kBack = 0xFFF0E0D0;
-constexpr QRgb kThumb = 0xFF808080;
-
 TEST_P(SliderPixels, DrawsTrackAndThumbInItsColours)
 {
     const PixelCase& c = GetParam();
@@ -352,6 +386,17 @@ TEST_F(SliderTest, DefaultColoursComeFromParentAndButtonFace)
     EXPECT_EQ(picture.pixel(146, 15), QColor(200, 100, 50).rgb());
     const gdi::COLORREF face = gdi::GetSysColor(gdi::COLOR_BTNFACE);
     EXPECT_EQ(picture.pixel(151, 15), qRgb(gdi::GetRValue(face), gdi::GetGValue(face), gdi::GetBValue(face)));
+}
+
+TEST_F(SliderTest, FocusIsMarked)
+{
+    TSlider* slider = make(-180, 180, 0, {.nClrFore = gdi::RGB(1, 2, 3), .nClrBack = gdi::RGB(0xF0, 0xE0, 0xD0)});
+    EXPECT_EQ(slider->grab().toImage().pixel(1, 1), kBack);
+    m_host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    slider->setFocus();
+    ASSERT_TRUE(slider->hasFocus());
+    EXPECT_EQ(slider->grab().toImage().pixel(1, 1), kFore);
 }
 
 TEST_F(SliderTest, ThumbIsRedrawnWhereItMoved)
