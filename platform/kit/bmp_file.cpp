@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// Turns a parsed bitmap file into a device-dependent bitmap, with a palette when it needs one.
+#include "bmp_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <system_error>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+// Up to 16 colours fit the system's fixed ones; more need a logical palette
+// of their own while the picture is converted and whenever it is shown.
+constexpr std::size_t kMaxColorsWithoutPalette = 16;
+
+[[nodiscard]] gdi::HPALETTE makePalette(const std::vector<gdi::RGBQUAD>& colors)
+{
+    gdi::LOGPALETTE log;
+    log.palPalEntry.reserve(colors.size());
+    for (const gdi::RGBQUAD& c : colors)
+        log.palPalEntry.push_back({c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
+    return gdi::CreatePalette(&log);
+}
+
+[[nodiscard]] BmpLoadResult makeBitmap(const bmp::ParsedBmp& parsed, gdi::HDC dc)
+{
+    BmpLoadResult result;
+    if (parsed.info.bmiColors.size() > kMaxColorsWithoutPalette) {
+        result.palette = makePalette(parsed.info.bmiColors);
+        if (result.palette == gdi::HPALETTE::Null)
+            return {BmpStatus::TooLarge};
+    }
+    gdi::HPALETTE previous = gdi::HPALETTE::Null;
+    if (result.palette != gdi::HPALETTE::Null) {
+        previous = gdi::SelectPalette(dc, result.palette, false);
+        gdi::RealizePalette(dc);
+    }
+    result.bitmap = gdi::CreateDIBitmap(dc, &parsed.info.bmiHeader, gdi::CBM_INIT, parsed.bits,
+                                        &parsed.info, gdi::DIB_RGB_COLORS);
+    if (result.palette != gdi::HPALETTE::Null)
+        gdi::SelectPalette(dc, previous, false);
+    if (result.bitmap == gdi::HBITMAP::Null) {
+        // The header passed our checks, so the GDI layer refused the pixels
+        // (a bad run-length stream, unusable masks) or the memory.
+        gdi::DeleteObject(result.palette);
+        return {BmpStatus::Unsupported};
+    }
+    result.status = BmpStatus::Ok;
+    return result;
+}
+
+}   // namespace
+
+BmpLoadResult loadBmp(std::span<const std::uint8_t> bytes, gdi::HDC dc) noexcept
+{
+    try {
+        const bmp::ParsedBmp parsed = bmp::parseBmp(bytes);
+        if (parsed.status != BmpStatus::Ok)
+            return {parsed.status};
+        return makeBitmap(parsed, dc);
+    } catch (const std::bad_alloc&) {
+        return {BmpStatus::TooLarge};
+    }
+}
+
+BmpLoadResult loadBmpFile(const std::string& path, gdi::HDC dc) noexcept
+{
+    try {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            return {BmpStatus::Unreadable};
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (error)
+            return {BmpStatus::Unreadable};
+        if (size > kMaxBmpFileBytes)
+            return {BmpStatus::TooLarge};
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            return {BmpStatus::Unreadable};
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        // A file that shrank meanwhile is parsed as far as it was read.
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        if (file.bad())
+            return {BmpStatus::Unreadable};
+        return loadBmp(bytes, dc);
+    } catch (const std::bad_alloc&) {
+        return {BmpStatus::TooLarge};
+    } catch (const std::exception&) {
+        return {BmpStatus::Unreadable};
+    }
+}
+
+}   // namespace kit

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+// Loading from disk and into the GDI layer: file roads, every cut of a file, palettes, refusals.
+#include "bmp_file.h"
+#include "bmp_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kit::BmpStatus;
+namespace fs = std::filesystem;
+
+const std::string kSuite = HSL_TESTDATA_DIR "/bmpsuite/";
+
+std::vector<std::uint8_t> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t offBitsOf(const std::vector<std::uint8_t>& file)
+{
+    return std::uint32_t{file.at(10)} | std::uint32_t{file.at(11)} << 8 | std::uint32_t{file.at(12)} << 16
+           | std::uint32_t{file.at(13)} << 24;
+}
+
+class BmpFileTest : public kit::testing::GdiLeakCheck {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("bmp_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
+                                             + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+        m_dc = gdi::CreateCompatibleDC(gdi::HDC::Null);
+    }
+    void TearDown() override
+    {
+        gdi::DeleteDC(m_dc);
+        fs::remove_all(m_dir);
+        GdiLeakCheck::TearDown();
+    }
+    static void release(const kit::BmpLoadResult& r)
+    {
+        gdi::DeleteObject(r.bitmap);
+        gdi::DeleteObject(r.palette);
+    }
+
+    fs::path m_dir;
+    gdi::HDC m_dc = gdi::HDC::Null;
+};
+
+struct FileCase {
+    std::string name;
+    std::function<fs::path(const fs::path& dir)> make;
+    BmpStatus expected;
+};
+
+class BmpFileRoads : public BmpFileTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(BmpFileRoads, YieldStatus)
+{
+    const kit::BmpLoadResult r = kit::loadBmpFile(GetParam().make(m_dir).string(), m_dc);
+    EXPECT_EQ(r.status, GetParam().expected);
+    EXPECT_EQ(r.bitmap != gdi::HBITMAP::Null, r.status == BmpStatus::Ok);
+    release(r);
+}
+
+fs::path writeFile(const fs::path& dir, const std::string& text)
+{
+    const fs::path p = dir / "file.bmp";
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, BmpFileRoads, ::testing::Values(
+    FileCase{"Missing", [](const fs::path& d) { return d / "missing.bmp"; }, BmpStatus::Unreadable},
+    FileCase{"Folder", [](const fs::path& d) { return d; }, BmpStatus::Unreadable},
+    FileCase{"Empty", [](const fs::path& d) { return writeFile(d, ""); }, BmpStatus::NotBitmap},
+    FileCase{"Text", [](const fs::path& d) { return writeFile(d, "not a picture\n"); }, BmpStatus::NotBitmap},
+    // Sparse: refused from its size alone, before a byte is read.
+    FileCase{"AboveTheFileCap", [](const fs::path& d) {
+        const fs::path p = writeFile(d, "BM");
+        fs::resize_file(p, kit::kMaxBmpFileBytes + 1);
+        return p;
+    }, BmpStatus::TooLarge},
+    FileCase{"Picture", [](const fs::path&) { return fs::path(kSuite + "g/pal4.bmp"); }, BmpStatus::Ok}),
+    [](const auto& row) { return row.param.name; });
+
+// Every cut of a file: cut in the headers or the colour table it is Truncated;
+// cut in the pixels it is Truncated too, except run-length data, which keeps
+// what it decoded. Each cut sits in a buffer of exactly its size, so the
+// sanitizer build sees any read past it.
+struct CutCase {
+    std::string name;
+    std::string file;
+    BmpStatus cutInPixels;
+};
+
+class BmpEveryCut : public BmpFileTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(BmpEveryCut, NeverReadsPastTheEnd)
+{
+    const std::vector<std::uint8_t> whole = readAll(kSuite + GetParam().file);
+    ASSERT_GT(whole.size(), 54U);
+    const std::uint32_t pixelsAt = offBitsOf(whole);
+    std::size_t wrong = 0;
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        const auto cut = std::make_unique<std::uint8_t[]>(n);
+        std::copy_n(whole.begin(), n, cut.get());
+        const kit::BmpLoadResult r = kit::loadBmp({cut.get(), n}, m_dc);
+        const BmpStatus expected = n < 2 ? BmpStatus::NotBitmap
+                                   : n < pixelsAt ? BmpStatus::Truncated
+                                                  : GetParam().cutInPixels;
+        if (r.status != expected && wrong++ == 0)
+            ADD_FAILURE() << "cut at " << n << " gave status " << int(r.status);
+        release(r);
+    }
+    EXPECT_EQ(wrong, 0U);
+    const kit::BmpLoadResult full = kit::loadBmp(whole, m_dc);
+    EXPECT_EQ(full.status, BmpStatus::Ok);
+    release(full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BmpEveryCut, ::testing::Values(
+    CutCase{"Rle4", "g/pal4rle.bmp", BmpStatus::Ok},
+    CutCase{"CoreHeader8", "g/pal8os2.bmp", BmpStatus::Truncated},
+    CutCase{"Bitfields16WithTable", "g/rgb16-565pal.bmp", BmpStatus::Truncated},
+    CutCase{"V5Header", "g/pal8v5.bmp", BmpStatus::Truncated}),
+    [](const auto& row) { return row.param.name; });
+
+// The palette is realised while the bitmap is made, and the context gets its
+// own palette back: it must not keep one that the caller will delete.
+TEST_F(BmpFileTest, PutsTheContextsPaletteBack)
+{
+    gdi::LOGPALETTE log;
+    log.palPalEntry.resize(4);
+    const gdi::HPALETTE mine = gdi::CreatePalette(&log);
+    const gdi::HPALETTE original = gdi::SelectPalette(m_dc, mine, false);
+    const kit::BmpLoadResult r = kit::loadBmpFile(kSuite + "g/pal8.bmp", m_dc);
+    ASSERT_EQ(r.status, BmpStatus::Ok);
+    EXPECT_NE(r.palette, gdi::HPALETTE::Null);
+    EXPECT_EQ(gdi::SelectPalette(m_dc, original, false), mine);
+    EXPECT_TRUE(gdi::DeleteObject(r.palette));   // not left selected anywhere
+    EXPECT_TRUE(gdi::DeleteObject(r.bitmap));
+    EXPECT_TRUE(gdi::DeleteObject(mine));
+}
+
+// The GDI layer refuses the bitmap (here: not enough memory): nothing made is kept.
+TEST_F(BmpFileTest, RefusedBitmapTakesItsPaletteAlong)
+{
+    const std::uint64_t limit = gdi::bitmapByteLimit();
+    gdi::setBitmapByteLimit(127 * 64 * 4 - 1);
+    const kit::BmpLoadResult r = kit::loadBmpFile(kSuite + "g/pal8.bmp", m_dc);
+    gdi::setBitmapByteLimit(limit);
+    EXPECT_EQ(r.status, BmpStatus::Unsupported);
+    EXPECT_EQ(r.bitmap, gdi::HBITMAP::Null);
+    EXPECT_EQ(r.palette, gdi::HPALETTE::Null);
+}
+
+}   // namespace
