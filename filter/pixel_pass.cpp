@@ -39,34 +39,60 @@ namespace {
 // Bounds of one (largest, smallest) pair after the offsets. A grey result is
 // m1 = m2 = lig with dm = 0, which either formula turns into lig exactly.
 struct PairEntry {
-    double m1 = 0;
-    double dm = 0;
+    double m1;
+    double dm;
+};
+
+// The same pair's m1 and m2 as bytes, apart so that the slope formula reads
+// m1 and dm straight from the table into the extended registers.
+struct PairBytes {
+    std::uint8_t low;
+    std::uint8_t high;
 };
 
 enum class Formula : std::uint8_t { Rising, Falling, Plain };
 
-// One hue key: the position of the channel that takes a formula, and which
-// channels (bit 0 blue, 1 green, 2 red) are m2 and which m1.
+// One hue key: which channels (bit 0 blue, 1 green, 2 red) are m2 and which
+// m1, and the slope of the one that is neither. Both slopes of HueToChannel
+// take one shape, ((dm x y) x z) + m1, with the same roundings:
+//   rising   y = t,                 z = inv60;
+//   falling  y = 4 - (t x inv60),   z = 1, which multiplies exactly.
+// The falling y is an extended value of up to 62 bits, held as a double and
+// a float whose extended sum gives it back exactly. One shape means no
+// branch on which slope, and those branches follow the noise of a photo.
 struct HueEntry {
-    double t = 0;
-    Formula formula = Formula::Plain;
-    std::uint8_t high = 0;
-    std::uint8_t low = 0;
+    double yHigh;
+    float yLow;
+    Formula formula;
+    std::uint8_t high;
+    std::uint8_t low;
 };
+static_assert(sizeof(HueEntry) == 16);
 
+// By Formula; a Plain pixel's value is worked out but not used.
+constexpr double kSlopeFactor[3] = {kInv60, 1.0, 0.0};
+
+// Keys are laid out with shifts, not packed: half of each table is never
+// used, and pages nobody touches cost nothing, while shifts keep the key
+// step free of multiplications so that it runs on vectors.
 constexpr int kMaxRows = 256;
-constexpr std::size_t kPairCount = 256 * 257 / 2;
-constexpr std::size_t kHueKeysPerSector = 65535;   // deltas 1..255, numerators -delta..delta
-constexpr std::size_t kHueCount = 3 * kHueKeysPerSector;
+constexpr std::size_t kPairCount = 256 * 256;
+constexpr std::size_t kHueBlocks = 3 * 256;   // sector and delta
+constexpr std::size_t kHueCount = kHueBlocks * 512;
 
 [[nodiscard]] constexpr std::size_t pairIndex(unsigned maxChannel, unsigned minChannel) noexcept
 {
-    return maxChannel * (maxChannel + 1) / 2 + minChannel;
+    return maxChannel * 256 + minChannel;
+}
+
+[[nodiscard]] constexpr std::size_t hueBlock(unsigned sector, unsigned delta) noexcept
+{
+    return sector * 256 + delta;
 }
 
 [[nodiscard]] constexpr std::size_t hueIndex(unsigned sector, unsigned delta, int numerator) noexcept
 {
-    return sector * kHueKeysPerSector + (delta * delta - 1) + static_cast<std::size_t>(numerator + static_cast<int>(delta));
+    return hueBlock(sector, delta) * 512 + static_cast<std::size_t>(numerator + 256);
 }
 
 // Channel bits to the bytes they stand for in a BGRX pixel.
@@ -106,19 +132,18 @@ public:
         m_pairsFor = a;
     }
 
-    [[nodiscard]] const PairEntry& pair(unsigned maxChannel, unsigned minChannel) noexcept
+    // Fills what the keys of a batch need and is not there yet.
+    void need(std::uint32_t pairKey, std::uint32_t hueKey) noexcept
     {
-        if (!m_pairRowReady[maxChannel]) [[unlikely]]
-            fillPairRow(maxChannel);
-        return m_pairs[pairIndex(maxChannel, minChannel)];
+        if (!m_pairRowReady[pairKey >> 8]) [[unlikely]]
+            fillPairRow(pairKey >> 8);
+        if (!m_hueBlockReady[hueKey >> 9]) [[unlikely]]
+            fillHueBlock((hueKey >> 9) / 256, (hueKey >> 9) % 256);
     }
 
-    [[nodiscard]] const HueEntry& hue(unsigned sector, unsigned delta, int numerator) noexcept
-    {
-        if (!m_hueBlockReady[sector * 256 + delta]) [[unlikely]]
-            fillHueBlock(sector, delta);
-        return m_hues[hueIndex(sector, delta, numerator)];
-    }
+    [[nodiscard]] const PairEntry* pairs() const noexcept { return m_pairs.data(); }
+    [[nodiscard]] const PairBytes* pairBytes() const noexcept { return m_pairBytes.data(); }
+    [[nodiscard]] const HueEntry* hues() const noexcept { return m_hues.data(); }
 
 private:
     static bool sameBits(double x, double y) noexcept { return std::memcmp(&x, &y, sizeof x) == 0; }
@@ -134,9 +159,11 @@ private:
             PairEntry& e = m_pairs[pairIndex(maxChannel, minChannel)];
             if (sat == 0) {
                 e = {lig, 0};
+                m_pairBytes[pairIndex(maxChannel, minChannel)] = {channelByte(lig), channelByte(lig)};
             } else {
                 const ChannelBounds b = MakeChannelBounds(sat, lig);
                 e = {b.m1, b.dm};
+                m_pairBytes[pairIndex(maxChannel, minChannel)] = {channelByte(b.m1), channelByte(b.m2)};
             }
         }
         m_pairRowReady[maxChannel] = true;
@@ -161,13 +188,13 @@ private:
             const double hue = ShiftHue(RGBToHSL(r, g, b).hue, m_adjustment.hueShift);
             m_hues[hueIndex(sector, delta, numerator)] = entryFor(MakeHuePositions(hue));
         }
-        m_hueBlockReady[sector * 256 + delta] = true;
+        m_hueBlockReady[hueBlock(sector, delta)] = true;
     }
 
     static HueEntry entryFor(const HuePositions& p) noexcept
     {
         const double t[3] = {p.blue, p.green, p.red};
-        HueEntry e;
+        HueEntry e{};
         int formulas = 0;
         for (unsigned c = 0; c < 3; ++c) {
             switch (roleOf(t[c])) {
@@ -179,14 +206,20 @@ private:
                 break;
             case Role::Rising:
                 ++formulas;
-                e.t = t[c];
+                e.yHigh = t[c];
+                e.yLow = 0;
                 e.formula = Formula::Rising;
                 break;
-            case Role::Falling:
+            case Role::Falling: {
                 ++formulas;
-                e.t = t[c];
+                const Ext y = 4.0L - (Ext{t[c]} * kInv60);
+                e.yHigh = store(y);
+                e.yLow = static_cast<float>(y - e.yHigh);
                 e.formula = Formula::Falling;
+                if (Ext{e.yHigh} + e.yLow != y)
+                    ++formulas;   // cannot happen: y - yHigh has at most 9 bits
                 break;
+            }
             }
         }
         // Where roundings put two channels, or none, on a slope (a handful of
@@ -199,8 +232,9 @@ private:
     HSLAdjustment m_adjustment;
     std::optional<HSLAdjustment> m_pairsFor;
     std::array<bool, kMaxRows> m_pairRowReady{};
-    std::array<bool, 3 * 256> m_hueBlockReady{};
+    std::array<bool, kHueBlocks> m_hueBlockReady{};
     std::array<PairEntry, kPairCount> m_pairs;
+    std::array<PairBytes, kPairCount> m_pairBytes;
     std::array<HueEntry, kHueCount> m_hues;
 };
 
@@ -213,6 +247,36 @@ Tables* threadTables() noexcept
     return tables.get();
 }
 
+// Pixels go through in batches, one short loop per step, so that no step
+// waits on the one before it for the same pixel: the extended products of a
+// whole batch overlap, and their doubles are truncated after the batch.
+constexpr std::size_t kBatch = 256;
+
+// RGBToHSL's choice of largest channel, red before green before blue, with
+// masks rather than branches: which channel is largest follows a photo's noise.
+inline void keysOf(std::uint32_t pixel, std::uint32_t& pairKey, std::uint32_t& hueKey) noexcept
+{
+    const int b = static_cast<int>(pixel & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+              r = static_cast<int>((pixel >> 16) & 0xFF);
+    const int greenTop = -static_cast<int>(g > r);   // all ones or none
+    const int top1 = r ^ ((r ^ g) & greenTop);
+    int numerator = (g - b) ^ (((g - b) ^ (b - r)) & greenTop);
+    int sector = 1 & greenTop;
+    const int blueTop = -static_cast<int>(b > top1);
+    const int top = top1 ^ ((top1 ^ b) & blueTop);
+    numerator ^= (numerator ^ (r - g)) & blueTop;
+    sector ^= (sector ^ 2) & blueTop;
+    const int low1 = g < r ? g : r;
+    const int bottom = b < low1 ? b : low1;
+    int delta = top - bottom;
+    // A grey has hue 0, the hue of the key (red, delta 1, numerator 0) too.
+    const int grey = -static_cast<int>(delta == 0);
+    delta |= 1 & grey;
+    numerator &= ~grey;
+    pairKey = static_cast<std::uint32_t>((top << 8) + bottom);
+    hueKey = static_cast<std::uint32_t>((((sector << 8) + delta) << 9) + numerator + 256);
+}
+
 }   // namespace
 
 void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustment) noexcept
@@ -223,55 +287,52 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         return;
     }
     tables->prepare(adjustment);
+    const PairEntry* pairs = tables->pairs();
+    const PairBytes* pairBytes = tables->pairBytes();
+    const HueEntry* hues = tables->hues();
 
-    for (std::size_t i = 0; i + 4 <= bgrx.size(); i += 4) {
-        std::uint8_t* px = bgrx.data() + i;
-        const unsigned blue = px[0], green = px[1], red = px[2];
+    std::uint32_t pairKeys[kBatch], hueKeys[kBatch];
+    double values[kBatch];
+    const std::size_t pixels = bgrx.size() / 4;
+    for (std::size_t first = 0; first < pixels; first += kBatch) {
+        const std::size_t count = pixels - first < kBatch ? pixels - first : kBatch;
+        std::uint8_t* base = bgrx.data() + 4 * first;
 
-        // RGBToHSL's choice of largest channel, red before green before blue.
-        unsigned top = red, sector = 0;
-        int numerator = static_cast<int>(green) - static_cast<int>(blue);
-        if (green > top) {
-            top = green;
-            sector = 1;
-            numerator = static_cast<int>(blue) - static_cast<int>(red);
+        for (std::size_t j = 0; j < count; ++j) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, base + 4 * j, 4);
+            keysOf(pixel, pairKeys[j], hueKeys[j]);
         }
-        if (blue > top) {
-            top = blue;
-            sector = 2;
-            numerator = static_cast<int>(red) - static_cast<int>(green);
-        }
-        unsigned bottom = red < green ? red : green;
-        bottom = blue < bottom ? blue : bottom;
-        unsigned delta = top - bottom;
-        if (delta == 0) {
-            delta = 1;   // a grey has hue 0, the hue of this key too
-            numerator = 0;
+        for (std::size_t j = 0; j < count; ++j)
+            tables->need(pairKeys[j], hueKeys[j]);
+
+        for (std::size_t j = 0; j < count; ++j) {
+            const PairEntry& p = pairs[pairKeys[j]];
+            const HueEntry& h = hues[hueKeys[j]];
+            const Ext y = Ext{h.yHigh} + h.yLow;
+            values[j] = store(((Ext{p.dm} * y) * kSlopeFactor[static_cast<unsigned>(h.formula)]) + p.m1);
         }
 
-        const PairEntry& p = tables->pair(top, bottom);
-        const HueEntry& h = tables->hue(sector, delta, numerator);
-        if (h.formula == Formula::Plain) [[unlikely]] {
-            const RGBBytes out = AdjustPixelHSL(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                                static_cast<std::uint8_t>(blue), adjustment);
-            px[0] = out.blue;
-            px[1] = out.green;
-            px[2] = out.red;
-            continue;
+        for (std::size_t j = 0; j < count; ++j) {
+            std::uint8_t* px = base + 4 * j;
+            const HueEntry& h = hues[hueKeys[j]];
+            if (h.formula == Formula::Plain) [[unlikely]] {
+                const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
+                px[0] = out.blue;
+                px[1] = out.green;
+                px[2] = out.red;
+                continue;
+            }
+            const PairBytes bytes = pairBytes[pairKeys[j]];
+            const std::uint32_t high = bytes.high * 0x010101u;
+            const std::uint32_t low = bytes.low * 0x010101u;
+            const std::uint32_t middle = channelByte(values[j]) * 0x010101u;
+            const std::uint32_t highMask = kChannelMask[h.high], lowMask = kChannelMask[h.low];
+            const std::uint32_t rgb = (high & highMask) | (low & lowMask) | (middle & ~(highMask | lowMask));
+            px[0] = static_cast<std::uint8_t>(rgb);
+            px[1] = static_cast<std::uint8_t>(rgb >> 8);
+            px[2] = static_cast<std::uint8_t>(rgb >> 16);
         }
-        // HueToChannel's two slopes, grouped as there.
-        const double value = h.formula == Formula::Rising
-                                 ? store(((Ext{p.dm} * h.t) * kInv60) + p.m1)
-                                 : store(((4.0L - (Ext{h.t} * kInv60)) * p.dm) + p.m1);
-        // m1 + dm is m2 exactly: neither carries a rounding error.
-        const std::uint32_t high = channelByte(p.m1 + p.dm) * 0x010101u;
-        const std::uint32_t low = channelByte(p.m1) * 0x010101u;
-        const std::uint32_t middle = channelByte(value) * 0x010101u;
-        const std::uint32_t highMask = kChannelMask[h.high], lowMask = kChannelMask[h.low];
-        const std::uint32_t rgb = (high & highMask) | (low & lowMask) | (middle & 0xFFFFFFu & ~(highMask | lowMask));
-        px[0] = static_cast<std::uint8_t>(rgb);
-        px[1] = static_cast<std::uint8_t>(rgb >> 8);
-        px[2] = static_cast<std::uint8_t>(rgb >> 16);
     }
 }
 
