@@ -3,7 +3,11 @@
 // otherwise through an 8-bit red, green and blue colour per pixel.
 #include "pixel_format.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
 
 namespace gdi::detail {
 namespace {
@@ -88,13 +92,71 @@ private:
     std::vector<std::uint32_t> m_table;
 };
 
+// The colour-table entries that can be nearest to some colour of one cell of
+// the colour cube: cells are 16 values wide in each channel. An entry whose
+// closest point of the cell is farther than some entry's farthest point can
+// never win there, nor tie, so searching the rest in index order still gives
+// the lowest index of the nearest entries.
+class NearestGrid {
+public:
+    explicit NearestGrid(const std::vector<RGBQUAD>& table, std::size_t entries)
+    {
+        m_start.reserve(kCells + 1);
+        for (std::uint32_t cell = 0; cell < kCells; ++cell) {
+            m_start.push_back(static_cast<std::uint32_t>(m_candidates.size()));
+            const int lo[3] = {static_cast<int>(cell >> 8) * 16, static_cast<int>((cell >> 4) & 15) * 16,
+                               static_cast<int>(cell & 15) * 16};
+            int bound = 1 << 30;
+            for (std::size_t i = 0; i < entries; ++i)
+                bound = std::min(bound, distance(table[i], lo, true));
+            for (std::size_t i = 0; i < entries; ++i)
+                if (distance(table[i], lo, false) <= bound)
+                    m_candidates.push_back(static_cast<std::uint8_t>(i));
+        }
+        m_start.push_back(static_cast<std::uint32_t>(m_candidates.size()));
+    }
+
+    [[nodiscard]] std::span<const std::uint8_t> candidates(int r, int g, int b) const noexcept
+    {
+        const auto cell = static_cast<std::uint32_t>((r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+        return std::span(m_candidates).subspan(m_start[cell], m_start[cell + 1] - m_start[cell]);
+    }
+
+private:
+    static constexpr std::uint32_t kCells = 16 * 16 * 16;
+
+    // Squared distance from an entry to the farthest or the closest point of a cell.
+    static int distance(const RGBQUAD& q, const int lo[3], bool farthest) noexcept
+    {
+        const int e[3] = {q.rgbRed, q.rgbGreen, q.rgbBlue};
+        int sum = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int below = lo[c] - e[c], above = e[c] - (lo[c] + 15);
+            const int d = farthest ? std::max(std::abs(e[c] - lo[c]), std::abs(e[c] - lo[c] - 15))
+                                   : std::max({0, below, above});
+            sum += d * d;
+        }
+        return sum;
+    }
+
+    std::vector<std::uint32_t> m_start;
+    std::vector<std::uint8_t> m_candidates;
+};
+
 // Colour (bgrx) to a raw pixel.
 class Writer {
 public:
-    explicit Writer(const PixelFormat& f) : m_format(f), m_r(f.masks[0]), m_g(f.masks[1]), m_b(f.masks[2])
+    Writer(const PixelFormat& f, std::uint64_t pixels)
+        : m_format(f), m_entries(f.usedColors == 0 ? 1 : f.usedColors), m_r(f.masks[0]), m_g(f.masks[1]),
+          m_b(f.masks[2])
     {
-        if (f.indexed())
-            m_cache.assign(kCacheSize, CacheEntry{kEmpty, 0});
+        if (!f.indexed())
+            return;
+        m_cache.assign(kCacheSize, CacheEntry{kEmpty, 0});
+        // The grid costs about a million steps to build; worth it for big
+        // areas and tables, where each search would walk every entry.
+        if (pixels >= kGridPixels && m_entries > 16)
+            m_grid.emplace(f.colors, m_entries);
     }
     [[nodiscard]] std::uint32_t operator()(std::uint32_t color) noexcept
     {
@@ -115,18 +177,17 @@ private:
     };
     static constexpr std::size_t kCacheSize = 4096;
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;   // no colour has its top byte set
+    static constexpr std::uint64_t kGridPixels = 65536;
 
-    // Pictures repeat colours a lot, so a direct-mapped cache saves most of
-    // the searches through up to 256 entries.
+    // Pictures repeat colours a lot, so a direct-mapped cache saves most searches.
     std::uint32_t nearest(std::uint32_t color, int r, int g, int b) noexcept
     {
         CacheEntry& slot = m_cache[(color * 2654435761u) >> 20];
         if (slot.color == color)
             return slot.index;
-        const std::size_t entries = m_format.usedColors == 0 ? 1 : m_format.usedColors;
         std::uint32_t best = 0;
         int bestDistance = 1 << 30;
-        for (std::size_t i = 0; i < entries; ++i) {
+        const auto consider = [&](std::size_t i) {
             const RGBQUAD& q = m_format.colors[i];
             const int dr = r - q.rgbRed, dg = g - q.rgbGreen, db = b - q.rgbBlue;
             const int distance = dr * dr + dg * dg + db * db;
@@ -134,14 +195,22 @@ private:
                 bestDistance = distance;
                 best = static_cast<std::uint32_t>(i);
             }
-        }
+        };
+        if (m_grid)
+            for (const std::uint8_t i : m_grid->candidates(r, g, b))
+                consider(i);
+        else
+            for (std::size_t i = 0; i < m_entries; ++i)
+                consider(i);
         slot = {color, best};
         return best;
     }
 
     const PixelFormat& m_format;
+    std::size_t m_entries;
     Field m_r, m_g, m_b;
     std::vector<CacheEntry> m_cache;
+    std::optional<NearestGrid> m_grid;
 };
 
 }   // namespace
@@ -170,7 +239,7 @@ void convertArea(const ConstSurface& src, std::int32_t sx, std::int32_t sy, cons
         return;
     }
     const Reader read(from);
-    Writer write(to);
+    Writer write(to, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* in = src.row(sy + y);
         std::uint8_t* out = dst.row(dy + y);

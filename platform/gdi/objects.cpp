@@ -48,6 +48,15 @@ std::uint32_t typeOf(const Object& object) noexcept
     return OBJ_PAL;
 }
 
+// Live objects that are not stock, of one type or (0) of any.
+std::size_t countLive(std::uint32_t objectType) noexcept
+{
+    std::size_t count = 0;
+    for (const auto& entry : table().objects)
+        count += !entry.second.stock && (objectType == 0 || typeOf(entry.second) == objectType) ? 1u : 0u;
+    return count;
+}
+
 // Gives a context's palette back before the context goes.
 void releasePalette(DeviceContext& dc) noexcept
 {
@@ -262,21 +271,8 @@ COLORREF GetSysColor(int index) noexcept
     }
 }
 
-std::size_t liveObjectCount() noexcept
-{
-    std::size_t count = 0;
-    for (const auto& entry : table().objects)
-        count += entry.second.stock ? 0u : 1u;
-    return count;
-}
-
-std::size_t liveObjectCount(std::uint32_t objectType) noexcept
-{
-    std::size_t count = 0;
-    for (const auto& entry : table().objects)
-        count += !entry.second.stock && typeOf(entry.second) == objectType ? 1u : 0u;
-    return count;
-}
+std::size_t liveObjectCount() noexcept { return countLive(0); }
+std::size_t liveObjectCount(std::uint32_t objectType) noexcept { return countLive(objectType); }
 
 void setBitmapByteLimit(std::uint64_t bytes) noexcept { table().byteLimit = bytes; }
 std::uint64_t bitmapByteLimit() noexcept { return table().byteLimit; }
