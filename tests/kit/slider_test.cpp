@@ -16,12 +16,21 @@
 
 #include <climits>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
 using kit::TSlider;
+
+// Rows print as their names when a case fails.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 // ---- Scale -------------------------------------------------------------------
 
@@ -397,6 +406,16 @@ TEST_F(SliderTest, FocusIsMarked)
     slider->setFocus();
     ASSERT_TRUE(slider->hasFocus());
     EXPECT_EQ(slider->grab().toImage().pixel(1, 1), kFore);
+}
+
+TEST_F(SliderTest, MarksStandAtEvenSteps)
+{
+    TSlider* slider = make(-180, 180, -180, {.nMarks = 3, .nClrFore = gdi::RGB(1, 2, 3),
+                                              .nClrBack = gdi::RGB(0xF0, 0xE0, 0xD0)});
+    const QImage picture = slider->grab().toImage();
+    for (const int x : {17, 151, 284})
+        EXPECT_EQ(picture.pixel(x, 28), kFore) << x;
+    EXPECT_EQ(picture.pixel(150, 28), kBack);
 }
 
 TEST_F(SliderTest, ThumbIsRedrawnWhereItMoved)
