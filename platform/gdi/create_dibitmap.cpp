@@ -146,7 +146,7 @@ bool decode(const BITMAPINFO& info, std::span<const std::uint8_t> bits, Bitmap& 
         return true;
     }
     const std::uint64_t stride = dibStride(static_cast<std::uint32_t>(header.biWidth), format.bitsPerPixel);
-    if (stride * static_cast<std::uint64_t>(height) > bits.size())
+    if (stride > bits.size() / static_cast<std::uint64_t>(height))   // divided: the product may not fit
         return false;
     const ConstSurface src{bits.data(), static_cast<std::size_t>(stride), header.biWidth,
                            static_cast<std::int32_t>(height), topDown, &format};

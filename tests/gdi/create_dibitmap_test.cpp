@@ -182,6 +182,36 @@ INSTANTIATE_TEST_SUITE_P(Headers, Refusals, ::testing::Values(
     RefusalCase{"paletteIndices", header(2, 2, 24), 64, 1}),
     ByName{});
 
+struct OverlayCase {
+    const char* name;
+    int bitmapWidth, bitmapHeight;
+    BITMAPINFO info;
+    std::vector<std::uint8_t> bits;
+    std::vector<std::uint32_t> expected;
+};
+class HeadersDiffer : public LeakChecked<::testing::TestWithParam<OverlayCase>> {};
+
+TEST_P(HeadersDiffer, PictureLiesFromTheTopLeftCorner)
+{
+    const auto& c = GetParam();
+    const BITMAPINFO size = dibInfo(c.bitmapWidth, c.bitmapHeight, 24);
+    const HBITMAP bitmap = CreateDIBitmap(HDC::Null, &size.bmiHeader, CBM_INIT, c.bits, &c.info, DIB_RGB_COLORS);
+    EXPECT_EQ(readBack(bitmap), c.expected);
+    DeleteObject(bitmap);
+}
+constexpr std::array<std::uint8_t, 16> kTwoRows{1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0, 0, 5};
+static_assert(kTwoRows.size() == 16);   // short of the 2 x 12 a 3 x 2 picture at 24 bits needs
+constexpr std::array<std::uint8_t, 24> kTwoFullRows{1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0,
+                                                    4, 0, 0, 5, 0, 0, 6, 0, 0, 0, 0, 0};
+static_assert(kTwoFullRows.size() == 2 * 12);
+INSTANTIATE_TEST_SUITE_P(Sizes, HeadersDiffer, ::testing::Values(
+    OverlayCase{"bitmapLarger", 4, 2, header(3, 1, 24), bytes(kTriples), {0x030201, 0x060504, 0x090807, K, K, K, K, K}},
+    OverlayCase{"pictureLarger", 2, 1, header(3, 2, 24), bytes(kTwoFullRows), {4, 5}},
+    OverlayCase{"pictureShortOfItsOwnSize", 2, 1, header(3, 2, 24), bytes(kTwoRows), {}},
+    // A picture of some 2^64 bytes described over 16.
+    OverlayCase{"hugePicture", 2, 1, header(0x7FFFFFFF, 0x7FFFFFFF, 32), bytes(kTwoRows), {}}),
+    ByName{});
+
 class CreateDIBitmapCalls : public GdiTest {};
 
 TEST_F(CreateDIBitmapCalls, WithoutInitGivesABlackPicture)
