@@ -21,7 +21,7 @@ void putLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
 // A bottom-up 24-bit file with a gradient, so no row is like another.
 std::vector<std::uint8_t> makeFile()
 {
-    const auto stride = static_cast<std::uint32_t>(kit::bmp::dibStride(kWidth, 24));
+    const auto stride = static_cast<std::uint32_t>(gdi::dibStride(kWidth, 24));
     const std::uint32_t pixelBytes = stride * kHeight;
     std::vector<std::uint8_t> file;
     file.reserve(54 + pixelBytes);

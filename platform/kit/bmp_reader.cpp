@@ -228,7 +228,7 @@ BmpStatus readPixels(ByteReader& in, std::uint32_t offBits, const gdi::BITMAPINF
             length = h.biSizeImage;
     } else {
         // checkHeader has bounded width × height, so this cannot overflow.
-        length = dibStride(static_cast<std::uint32_t>(h.biWidth), h.biBitCount) * magnitude(h.biHeight);
+        length = gdi::dibStride(static_cast<std::uint32_t>(h.biWidth), h.biBitCount) * magnitude(h.biHeight);
     }
     out = in.take(length);
     return in.ok() ? BmpStatus::Ok : BmpStatus::Truncated;

@@ -55,12 +55,6 @@ private:
     bool m_ok = true;
 };
 
-// 64 bits: width × 32 overflows 32 bits long before memory runs out.
-[[nodiscard]] constexpr std::uint64_t dibStride(std::uint32_t width, std::uint32_t bpp) noexcept
-{
-    return (std::uint64_t{width} * bpp + 31) / 32 * 4;
-}
-
 struct FileHeader {
     std::uint32_t offBits = 0;   // where the pixel array starts; bfSize is never trusted
 };

@@ -2,7 +2,6 @@
 // DuplicateBitmap and IsGdiObject: exact copies in every format, refusals, and nothing leaked.
 #include "bitmap_functions.h"
 #include "bmp_pixels.h"
-#include "bmp_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,7 @@ gdi::HBITMAP makeSection(std::int32_t width, std::int32_t height, std::uint16_t 
     void* bits = nullptr;
     const gdi::HBITMAP section = gdi::CreateDIBSection(gdi::HDC::Null, &info, gdi::DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bits != nullptr) {
-        const std::uint64_t bytes = kit::bmp::dibStride(static_cast<std::uint32_t>(width), bpp)
+        const std::uint64_t bytes = gdi::dibStride(static_cast<std::uint32_t>(width), bpp)
                                     * static_cast<std::uint64_t>(height < 0 ? -height : height);
         auto* p = static_cast<std::uint8_t*>(bits);
         for (std::uint64_t i = 0; i < bytes; ++i)
