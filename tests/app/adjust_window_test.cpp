@@ -4,6 +4,7 @@
 
 #include "bar.h"
 #include "bitmap_functions.h"
+#include "bmp_pixels.h"
 #include "center.h"
 #include "picture.h"
 #include "set_filter.h"
@@ -32,32 +33,7 @@ const std::string kPicture =
 
 QRgb rgbOf(gdi::COLORREF c) { return qRgb(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c)); }
 
-// Every pixel of a bitmap, read through a 32-bit top-down section.
-std::vector<std::uint32_t> pixelsOf(gdi::HBITMAP bitmap)
-{
-    gdi::BITMAP info;
-    if (gdi::GetObjectA(bitmap, static_cast<int>(sizeof info), &info) == 0)
-        return {};
-    gdi::BITMAPINFO format;
-    format.bmiHeader.biWidth = info.bmWidth;
-    format.bmiHeader.biHeight = -info.bmHeight;
-    format.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const gdi::HBITMAP section = gdi::CreateDIBSection(gdi::HDC::Null, &format, gdi::DIB_RGB_COLORS, &bits, nullptr, 0);
-    const gdi::HDC from = gdi::CreateCompatibleDC(gdi::HDC::Null);
-    const gdi::HDC to = gdi::CreateCompatibleDC(gdi::HDC::Null);
-    const gdi::HBITMAP oldFrom = gdi::SelectObject(from, bitmap);
-    const gdi::HBITMAP oldTo = gdi::SelectObject(to, section);
-    gdi::BitBlt(to, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, gdi::SRCCOPY);
-    const auto* first = static_cast<const std::uint32_t*>(bits);
-    std::vector<std::uint32_t> pixels(first, first + std::size_t(info.bmWidth) * std::size_t(info.bmHeight));
-    gdi::SelectObject(from, oldFrom);
-    gdi::SelectObject(to, oldTo);
-    gdi::DeleteDC(from);
-    gdi::DeleteDC(to);
-    gdi::DeleteObject(section);
-    return pixels;
-}
+std::vector<std::uint32_t> pixelsOf(gdi::HBITMAP bitmap) { return kit::testing::readPixels(bitmap).rgb; }
 
 class AdjustWindowTest : public ::testing::Test {
 protected:
