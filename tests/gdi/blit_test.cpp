@@ -8,6 +8,8 @@
 namespace gdi::test {
 namespace {
 
+using test::PrintTo;   // rows print by name
+
 // The 8-bit values one bit field can give back.
 std::vector<std::uint8_t> fieldValues(std::uint32_t mask)
 {

@@ -7,6 +7,8 @@
 namespace gdi::test {
 namespace {
 
+using test::PrintTo;   // rows print by name
+
 // Colours as 32-bit pixels read back: 0x00RRGGBB.
 constexpr std::uint32_t K = 0x000000;   // never written
 constexpr std::uint32_t C0 = 0x010101, C1 = 0xFF0000, C2 = 0x00FF00, C3 = 0x0000FF;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,14 @@ struct ByName {
         return row.param.name;
     }
 };
+
+// Table rows print as their name rather than as raw bytes.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 // Copies with BitBlt from one bitmap to another through two fresh contexts.
 inline bool blit(HBITMAP to, int x, int y, int width, int height, HBITMAP from, int sx, int sy)

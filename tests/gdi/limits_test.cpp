@@ -5,6 +5,8 @@
 namespace gdi::test {
 namespace {
 
+using test::PrintTo;   // rows print by name
+
 struct LimitCase {
     const char* name;
     int width, height;

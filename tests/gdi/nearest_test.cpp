@@ -6,6 +6,8 @@
 namespace gdi::test {
 namespace {
 
+using test::PrintTo;   // rows print by name
+
 std::uint8_t fullSearch(const std::vector<RGBQUAD>& table, std::uint32_t colour)
 {
     const int r = static_cast<int>(colour >> 16 & 0xFF), g = static_cast<int>(colour >> 8 & 0xFF),

@@ -5,6 +5,8 @@
 namespace gdi::test {
 namespace {
 
+using test::PrintTo;   // rows print by name
+
 class Selection : public GdiTest {};
 
 TEST_F(Selection, FirstSelectionGivesBackTheStockBitmap)
