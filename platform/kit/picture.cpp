@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -242,7 +243,7 @@ void TBitmap::paintEvent(QPaintEvent*)
             [this] {
                 m_rereadQueued = false;
                 if (hBitmap == gdi::HBITMAP::Null && m_rereadAllowed)
-                    LoadBMP(m_file);
+                    runAction([this] { LoadBMP(m_file); });
             },
             Qt::QueuedConnection);
     }

@@ -38,8 +38,8 @@ const std::string kTitle = "Filter HUE, Saturation and LIghtness";
 class Child {
 public:
     Child() = default;
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int keepFd = -1,
-          int stdoutFd = -1)
+    // Descriptors not marked close-on-exec are inherited as they are.
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int stdoutFd = -1)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
@@ -57,7 +57,6 @@ public:
         posix_spawn_file_actions_init(&actions);
         if (stdoutFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-        (void)keepFd;   // inherited as it is: it is not close-on-exec
         if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -140,7 +139,7 @@ Output run(const std::vector<std::string>& argv, const std::vector<std::string>&
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return {};
-    Child child(argv, env, -1, fds[1]);
+    Child child(argv, env, fds[1]);
     close(fds[1]);
     Output out;
     out.text = readAll(fds[0], limit);
@@ -167,7 +166,7 @@ protected:
         std::ostringstream screen;
         screen << kScreenWidth << 'x' << kScreenHeight << "x24";
         m_server = Child({HSL_XVFB, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen.str(), "-nolisten", "tcp"},
-                         {}, fds[1]);
+                         {});
         close(fds[1]);
         const std::string number = readAll(fds[0], std::chrono::milliseconds(10000), true);
         close(fds[0]);
