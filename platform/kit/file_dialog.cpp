@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace kit {
 
@@ -16,7 +17,7 @@ namespace {
 const QString kTitle = QStringLiteral("Select the file");
 
 // The folder must exist, the file need not: Qt's "any file" mode alone would
-// also take a name in a folder that does not exist.
+// also take a name in a folder that does not exist, or a pattern as a name.
 class OpenFileDialog : public QFileDialog {
 public:
     OpenFileDialog(QWidget* parent, const QString& mask) : QFileDialog(parent, kTitle)
@@ -38,6 +39,13 @@ public:
                 QMessageBox::warning(this, kTitle,
                                      QStringLiteral("%1\nThe folder does not exist.\nCheck the path and try again.")
                                          .arg(QDir::toNativeSeparators(file.absolutePath())));
+                return;
+            }
+            // A pattern typed into the file box (the "*.bmp" it starts with)
+            // filters the list, as in any open-file dialog; it names no file.
+            if (!file.isDir() && file.fileName().contains(QRegularExpression(QStringLiteral("[*?]")))) {
+                setDirectory(file.absolutePath());
+                setNameFilter(file.fileName());
                 return;
             }
         }

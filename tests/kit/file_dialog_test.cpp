@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -20,8 +21,9 @@
 namespace {
 
 // Runs `step` once a modal widget other than `after` is open: the dialog is
-// modal, so cGetFile only returns after the step has answered it.
-void onNextModal(std::function<void(QWidget*)> step, QWidget* after = nullptr)
+// modal, so cGetFile only returns after the step has answered it. Deleting the
+// watcher it returns drops a step that is no longer wanted.
+QTimer* onNextModal(std::function<void(QWidget*)> step, QWidget* after = nullptr)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
@@ -34,6 +36,7 @@ void onNextModal(std::function<void(QWidget*)> step, QWidget* after = nullptr)
         step(modal);
     });
     timer->start();
+    return timer;
 }
 
 // Offscreen does not activate a new dialog; typing into an inactive file box
@@ -131,31 +134,59 @@ TEST_F(FileDialogTest, CancelReturnsEmpty)
     EXPECT_EQ(kit::cGetFile("*.bmp"), "");
 }
 
-TEST_F(FileDialogTest, MissingFolderWarnsAndStaysOpen)
+struct StayOpenCase {
+    std::string name;
+    QString typed;    // below the test's folder
+    bool warns;       // a warning box comes up first
+    QString folder;   // the dialog's folder afterwards, below the test's folder
+    QString filter;   // its name filter afterwards
+};
+
+class FileDialogStaysOpen : public FileDialogTest, public ::testing::WithParamInterface<StayOpenCase> {};
+
+TEST_P(FileDialogStaysOpen, UntilCancelled)
 {
+    const StayOpenCase& c = GetParam();
+    QDir().mkpath(path("other"));
     QString warning;
     bool stayedOpen = false;
-    const QString typed = path("no such folder/picture.bmp");
-    onNextModal([&](QWidget* dialog) {
-        QLineEdit* box = fileBox(dialog);
-        if (box == nullptr)
+    QString folder;
+    QStringList filters;
+    const QString typed = path(c.typed);
+    onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QLineEdit* box = fileBox(modal);
+        if (dialog == nullptr || box == nullptr)
             return;
-        onNextModal(
-            [&warning](QWidget* modal) {
-                if (auto* message = qobject_cast<QMessageBox*>(modal)) {
+        const QPointer<QTimer> watcher = onNextModal(
+            [&warning](QWidget* next) {
+                if (auto* message = qobject_cast<QMessageBox*>(next)) {
                     warning = message->text();
                     message->accept();
                 }
             },
             dialog);
         box->setText(typed);
-        QTest::keyClick(box, Qt::Key_Return);   // returns once the warning is answered
+        QTest::keyClick(box, Qt::Key_Return);   // returns once a warning is answered
         stayedOpen = dialog->isVisible();
-        qobject_cast<QDialog*>(dialog)->reject();
+        folder = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        delete watcher.data();   // still waiting when no warning came
+        dialog->reject();
     });
     EXPECT_EQ(kit::cGetFile("*.bmp"), "");
-    EXPECT_TRUE(warning.contains(path("no such folder"))) << warning.toStdString();
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(warning.contains(path("no such folder")), c.warns) << warning.toStdString();
+    if (!c.folder.isNull()) {
+        EXPECT_EQ(folder, QDir(path(c.folder)).absolutePath());
+    }
+    EXPECT_EQ(filters, QStringList{c.filter});
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, FileDialogStaysOpen, ::testing::Values(
+    StayOpenCase{"MissingFolder", "no such folder/picture.bmp", true, QString(), "*.bmp"},
+    StayOpenCase{"Pattern", "other/*.bmp", false, "other", "*.bmp"},
+    StayOpenCase{"OtherPattern", "pic*", false, ".", "pic*"}),
+    [](const auto& row) { return row.param.name; });
 
 }   // namespace
