@@ -226,6 +226,12 @@ void convertArea(const ConstSurface& src, std::int32_t sx, std::int32_t sy, cons
         const auto bitOffset = [&](std::int32_t x) { return static_cast<std::uint64_t>(x) * toDepth; };
         if (bitOffset(sx) % 8 == 0 && bitOffset(dx) % 8 == 0 && bitOffset(width) % 8 == 0) {
             const auto bytes = static_cast<std::size_t>(bitOffset(width) / 8);
+            if (bytes == src.stride && bytes == dst.stride && src.topDown == dst.topDown) {
+                // Whole rows, stored alike: one block.
+                const std::int32_t first = src.topDown ? 0 : height - 1;
+                std::memcpy(dst.row(dy + first), src.row(sy + first), bytes * static_cast<std::size_t>(height));
+                return;
+            }
             for (std::int32_t y = 0; y < height; ++y)
                 std::memcpy(dst.row(dy + y) + bitOffset(dx) / 8, src.row(sy + y) + bitOffset(sx) / 8, bytes);
             return;

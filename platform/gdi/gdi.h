@@ -161,7 +161,7 @@ int GetObjectA(HBITMAP, int bufferSize, BITMAP* out) noexcept;
 // A bitmap in the format of the bitmap the context holds (depth, colour table
 // and masks; a DIB section gives a DIB section); a memory context holding only
 // the stock bitmap gives a monochrome bitmap; a window's context or 0 gives
-// the screen's format. Pixels start black (all bits 0). A width or height
+// the screen's format. Pixels start with all bits 0. A width or height
 // below 1 gives Null.
 [[nodiscard]] HBITMAP CreateCompatibleBitmap(HDC, int width, int height) noexcept;
 
@@ -192,8 +192,8 @@ int GetObjectA(HBITMAP, int bufferSize, BITMAP* out) noexcept;
 // clipped to nothing true.
 //
 // Conversions. Formats alike (same depth, and the same colour table or
-// masks) copy pixels as they are: whole rows with memcpy, all four bytes of
-// a 32-bit pixel included. Otherwise every pixel goes through an 8-bit red,
+// masks) copy pixels as they are, all four bytes of a 32-bit pixel included:
+// whole rows with memcpy, pixel by pixel where a row starts inside a byte. Otherwise every pixel goes through an 8-bit red,
 // green and blue colour:
 // - reading: a colour-table index gives its entry (entries past the table
 //   are black); 24 bits are blue, green, red; a bit field's value v of

@@ -22,7 +22,9 @@ struct Bitmap {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::size_t stride = 0;
-    bool topDown = true;    // device-dependent bitmaps are kept top row first
+    // Device-dependent bitmaps keep the bottom row first, as the DIBs copied
+    // into and out of them mostly do, so that such copies are one memcpy.
+    bool topDown = false;
     bool section = false;   // a DIB section hands its memory out through bmBits
     PixelFormat format;
     PixelMemory pixels;

@@ -205,6 +205,35 @@ INSTANTIATE_TEST_SUITE_P(Areas, Clipping, ::testing::Values(
     ClipCase{"huge", -2147483647, 0, 2147483647, 3, 0, 0}),
     ByName{});
 
+struct RowsCase {
+    const char* name;
+    bool sourceTopDown, destinationTopDown;
+    int sy, dy, height;
+};
+class WholeRows : public LeakChecked<::testing::TestWithParam<RowsCase>> {};
+
+TEST_P(WholeRows, LandInTheirRowsWhicheverWayTheyAreStored)
+{
+    const auto& c = GetParam();
+    const Section from = makeSection(dibInfo(2, c.sourceTopDown ? -4 : 4, 32));
+    const Section to = makeSection(dibInfo(2, c.destinationTopDown ? -4 : 4, 32));
+    writeIn(from.handle, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    writeIn(to.handle, 2, 4, std::vector<std::uint32_t>(8, 0xEE));
+    ASSERT_TRUE(blit(to.handle, 0, c.dy, 2, c.height, from.handle, 0, c.sy));
+    std::vector<std::uint32_t> expected(8, 0xEE);
+    for (int row = 0; row < c.height; ++row)
+        for (int x = 0; x < 2; ++x)
+            expected[static_cast<std::size_t>((c.dy + row) * 2 + x)] = static_cast<std::uint32_t>((c.sy + row) * 2 + x + 1);
+    EXPECT_EQ(readBack(to.handle), expected);
+    DeleteObject(from.handle);
+    DeleteObject(to.handle);
+}
+INSTANTIATE_TEST_SUITE_P(Orientations, WholeRows, ::testing::Values(
+    RowsCase{"bothBottomUp", false, false, 1, 0, 2}, RowsCase{"bothTopDown", true, true, 0, 1, 3},
+    RowsCase{"bottomUpToTopDown", false, true, 1, 1, 2}, RowsCase{"topDownToBottomUp", true, false, 2, 0, 2},
+    RowsCase{"allRows", false, false, 0, 0, 4}),
+    ByName{});
+
 class BlitRules : public GdiTest {};
 
 TEST_F(BlitRules, OneBitmapOnBothSidesCopiesAsBefore)
