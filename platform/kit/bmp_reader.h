@@ -11,6 +11,7 @@
 namespace kit {
 
 // Why a file yields no bitmap.
+//   Unreadable:  the file cannot be opened or read
 //   NotBitmap:   not a "BM" file, or its headers contradict themselves (planes, sizes, offsets)
 //   Truncated:   the file ends before its headers, colour table or pixel array
 //   Unsupported: a bitmap in a form we do not read (header size, depth, compression)
