@@ -224,4 +224,32 @@ TEST_F(AdjustWindowTest, ReRenderedPictureIsPainted)
     EXPECT_EQ(image.pixel(126, 63), shown.at(63 * 127 + 126) | 0xFF000000U);
 }
 
+TEST(Main, RunsUntilTheWindowIsClosedAndLeavesNoBitmapBehind)
+{
+    const std::size_t liveAtStart = gdi::liveObjectCount();
+    bool closed = false;
+    std::size_t liveWithPicture = 0;
+    QTimer::singleShot(0, [&] {
+        kit::TWindow* window = kit::mainWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->selectFile(QString::fromStdString(kPicture));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        auto* bar = window->topBar();
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->buttons().at(0), Qt::LeftButton, {}, QPoint(20, 20));
+        liveWithPicture = gdi::liveObjectCount();
+        closed = window->close();
+    });
+    app::MAIN();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(liveWithPicture, liveAtStart + 2) << "the shown bitmap and the untouched copy";
+    EXPECT_EQ(kit::mainWindow(), nullptr);
+    EXPECT_EQ(gdi::liveObjectCount(), liveAtStart);
+}
+
 }   // namespace

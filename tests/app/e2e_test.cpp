@@ -39,7 +39,8 @@ class Child {
 public:
     Child() = default;
     // Descriptors not marked close-on-exec are inherited as they are.
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int stdoutFd = -1)
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int stdoutFd = -1,
+          int stderrFd = -1)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
@@ -57,6 +58,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         if (stdoutFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+        if (stderrFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
         if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -186,7 +189,10 @@ protected:
 TEST_F(EndToEnd, WindowOpensCentredShowsItsColoursAndClosesWithExitCodeZero)
 {
     // A file named on the command line must not be opened.
-    Child program({HSL_PROGRAM, std::string(HSL_TESTDATA_DIR) + "/bmpsuite/g/rgb24.bmp"}, m_env);
+    int errors[2];
+    ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+    Child program({HSL_PROGRAM, std::string(HSL_TESTDATA_DIR) + "/bmpsuite/g/rgb24.bmp"}, m_env, -1, errors[1]);
+    close(errors[1]);
     ASSERT_TRUE(program.started());
 
     const Output found = run({HSL_XDOTOOL, "search", "--sync", "--onlyvisible", "--name", "^" + kTitle + "$"}, m_env,
@@ -239,6 +245,8 @@ TEST_F(EndToEnd, WindowOpensCentredShowsItsColoursAndClosesWithExitCodeZero)
     const Output key = run({HSL_XDOTOOL, "key", "--clearmodifiers", "alt+F4"}, m_env, std::chrono::milliseconds(5000));
     EXPECT_EQ(key.code, 0);
     EXPECT_EQ(program.wait(std::chrono::milliseconds(10000)), 0);
+    EXPECT_EQ(readAll(errors[0], std::chrono::milliseconds(1000)), "") << "a normal run prints nothing";
+    close(errors[0]);
 }
 
 }   // namespace
