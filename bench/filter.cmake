@@ -5,3 +5,6 @@ target_include_directories(bench_filter_photo PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(bench_filter_pixel ${CMAKE_CURRENT_LIST_DIR}/filter_pixel.cpp)
 target_link_libraries(bench_filter_pixel PRIVATE filter bench_filter_photo benchmark::benchmark)
+
+add_executable(bench_filter_bitmap ${CMAKE_CURRENT_LIST_DIR}/filter_bitmap.cpp)
+target_link_libraries(bench_filter_bitmap PRIVATE filter bench_filter_photo benchmark::benchmark)

@@ -15,9 +15,12 @@
 
 #include "extended.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -44,7 +47,8 @@ struct PairEntry {
     double dm;
     std::uint32_t highBytes;
     std::uint32_t lowBytes;
-    std::uint64_t unused;
+    std::uint32_t generation;   // the entry holds for these amounts when equal to the table's
+    std::uint32_t unused;
 };
 static_assert(sizeof(PairEntry) == 32);
 
@@ -64,7 +68,8 @@ struct HueEntry {
     double yHigh;
     float yLow;
     std::uint8_t layout;
-    std::uint8_t unused[3];
+    std::uint8_t unused;
+    std::uint16_t generation;
 };
 static_assert(sizeof(HueEntry) == 16);
 
@@ -100,23 +105,13 @@ constexpr std::array<Layout, 256> kLayouts = [] {
     return all;
 }();
 
+constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+
 // Keys are laid out with shifts, not packed: half of each table is never
 // used, and pages nobody touches cost nothing, while shifts keep the key
 // step free of multiplications so that it runs on vectors.
-constexpr std::size_t kPairRows = 256;
 constexpr std::size_t kPairCount = 256 * 256;
-constexpr std::size_t kHueBlocks = 3 * 256;   // sector and delta
-constexpr std::size_t kHueCount = kHueBlocks * 512;
-
-[[nodiscard]] constexpr std::uint32_t pairKey(unsigned maxChannel, unsigned minChannel) noexcept
-{
-    return maxChannel << 8 | minChannel;
-}
-
-[[nodiscard]] constexpr std::uint32_t hueKey(unsigned sector, unsigned delta, int numerator) noexcept
-{
-    return static_cast<std::uint32_t>(static_cast<int>((sector << 8 | delta) << 9) + numerator + 256);
-}
+constexpr std::size_t kHueCount = 3 * 256 * 512;   // sector, delta, numerator
 
 enum class Role : std::uint8_t { Rising, High, Falling, Low };
 
@@ -173,84 +168,140 @@ enum class Role : std::uint8_t { Rising, High, Falling, Low };
     return e;
 }
 
+// What RGBToHSL gives, which no amount changes: kept for as long as the thread.
+struct PairBase {
+    double sat;
+    double lig;
+};
+
+template <class T>
+struct FreeDeleter {
+    void operator()(T* p) const noexcept { std::free(p); }
+};
+template <class T>
+using Block = std::unique_ptr<T[], FreeDeleter<T>>;
+
+// calloc: pages that no key reaches are never touched, and a zero generation
+// is never current, so a fresh table holds no entry.
+template <class T>
+Block<T> zeroedBlock(std::size_t count) noexcept
+{
+    return Block<T>(static_cast<T*>(std::calloc(count, sizeof(T))));
+}
+
+template <class T>
+Block<T> unknownBlock(std::size_t count) noexcept
+{
+    Block<T> b(static_cast<T*>(std::malloc(count * sizeof(T))));
+    if (b)
+        std::fill_n(reinterpret_cast<double*>(b.get()), count * sizeof(T) / sizeof(double), kUnknown);
+    return b;
+}
+
 class Tables {
 public:
+    [[nodiscard]] bool allocated() const noexcept { return m_pairs && m_hues && m_pairBase && m_hueBase; }
+
+    // Entries made for other amounts go stale by a new generation, and are
+    // made again one at a time as pixels need them: a small picture pays
+    // only for the keys it has.
     void prepare(const HSLAdjustment& a) noexcept
     {
-        if (!m_for || !sameBits(m_for->satAdd, a.satAdd) || !sameBits(m_for->ligAdd, a.ligAdd))
-            m_pairRowReady.fill(false);
-        if (!m_for || !sameBits(m_for->hueShift, a.hueShift))
-            m_hueBlockReady.fill(false);
+        if (!m_for || !sameBits(m_for->satAdd, a.satAdd) || !sameBits(m_for->ligAdd, a.ligAdd)) {
+            if (++m_pairGeneration == 0) {
+                std::memset(m_pairs.get(), 0, kPairCount * sizeof(PairEntry));
+                m_pairGeneration = 1;
+            }
+        }
+        if (!m_for || !sameBits(m_for->hueShift, a.hueShift)) {
+            if (++m_hueGeneration == 0) {
+                std::memset(m_hues.get(), 0, kHueCount * sizeof(HueEntry));
+                m_hueGeneration = 1;
+            }
+        }
         m_for = a;
     }
 
-    // Fills what a key needs and is not there yet.
-    void need(std::uint32_t pair, std::uint32_t hue) noexcept
+    [[nodiscard]] const PairEntry& pair(std::uint32_t key) noexcept
     {
-        if (!m_pairRowReady[pair >> 8]) [[unlikely]]
-            fillPairRow(pair >> 8);
-        if (!m_hueBlockReady[hue >> 9]) [[unlikely]]
-            fillHueBlock((hue >> 9) / 256, (hue >> 9) % 256);
+        PairEntry& e = m_pairs[key];
+        if (e.generation != m_pairGeneration) [[unlikely]]
+            fillPair(key, e);
+        return e;
     }
 
-    [[nodiscard]] const PairEntry* pairs() const noexcept { return m_pairs.data(); }
-    [[nodiscard]] const HueEntry* hues() const noexcept { return m_hues.data(); }
+    [[nodiscard]] const HueEntry& hue(std::uint32_t key) noexcept
+    {
+        HueEntry& e = m_hues[key];
+        if (e.generation != m_hueGeneration) [[unlikely]]
+            fillHue(key, e);
+        return e;
+    }
+
+    void prefetch(std::uint32_t pair, std::uint32_t hue) const noexcept
+    {
+        __builtin_prefetch(&m_pairs[pair]);
+        __builtin_prefetch(&m_hues[hue]);
+    }
 
 private:
     static bool sameBits(double x, double y) noexcept { return std::memcmp(&x, &y, sizeof x) == 0; }
 
-    void fillPairRow(unsigned maxChannel) noexcept
+    void fillPair(std::uint32_t key, PairEntry& e) noexcept
     {
-        const auto top = static_cast<std::uint8_t>(maxChannel);
-        for (unsigned minChannel = 0; minChannel <= maxChannel; ++minChannel) {
-            const auto bottom = static_cast<std::uint8_t>(minChannel);
+        PairBase& base = m_pairBase[key];
+        if (base.sat != base.sat) {
+            const auto top = static_cast<std::uint8_t>(key >> 8), bottom = static_cast<std::uint8_t>(key);
             const HSLColor c = RGBToHSL(top, bottom, bottom);
-            const double sat = OffsetClamped(c.sat, m_for->satAdd);
-            const double lig = OffsetClamped(c.lig, m_for->ligAdd);
-            ChannelBounds b{lig, lig, 0};
-            if (sat != 0)
-                b = MakeChannelBounds(sat, lig);
-            m_pairs[pairKey(maxChannel, minChannel)] = {
-                b.m1, b.dm, channelByte(b.m2) * 0x010101u, channelByte(b.m1) * 0x010101u, 0};
+            base = {c.sat, c.lig};
         }
-        m_pairRowReady[maxChannel] = true;
+        const double sat = OffsetClamped(base.sat, m_for->satAdd);
+        const double lig = OffsetClamped(base.lig, m_for->ligAdd);
+        ChannelBounds b{lig, lig, 0};
+        if (sat != 0)
+            b = MakeChannelBounds(sat, lig);
+        e = {b.m1, b.dm, channelByte(b.m2) * 0x010101u, channelByte(b.m1) * 0x010101u, m_pairGeneration, 0};
     }
 
-    // Every hue key of one sector and delta, each from a colour that has it.
-    void fillHueBlock(unsigned sector, unsigned delta) noexcept
+    void fillHue(std::uint32_t key, HueEntry& e) noexcept
     {
-        const int d = static_cast<int>(delta);
-        const auto top = static_cast<std::uint8_t>(delta);
-        for (int numerator = -d; numerator <= d; ++numerator) {
+        double& hue = m_hueBase[key];
+        if (hue != hue) {
+            // A colour with this key: largest channel, delta and numerator.
+            const unsigned sector = (key >> 9) / 256;
+            const auto top = static_cast<std::uint8_t>((key >> 9) % 256);
+            const int numerator = static_cast<int>(key & 511) - 256;
             const auto plus = static_cast<std::uint8_t>(numerator > 0 ? numerator : 0);
             const auto minus = static_cast<std::uint8_t>(numerator < 0 ? -numerator : 0);
-            HSLColor c;
             if (sector == 0)
-                c = RGBToHSL(top, plus, minus);   // numerator green - blue
+                hue = RGBToHSL(top, plus, minus).hue;   // numerator green - blue
             else if (sector == 1)
-                c = RGBToHSL(minus, top, plus);   // blue - red
+                hue = RGBToHSL(minus, top, plus).hue;   // blue - red
             else
-                c = RGBToHSL(plus, minus, top);   // red - green
-            const double hue = ShiftHue(c.hue, m_for->hueShift);
-            m_hues[hueKey(sector, delta, numerator)] = hueEntryFor(MakeHuePositions(hue));
+                hue = RGBToHSL(plus, minus, top).hue;   // red - green
         }
-        m_hueBlockReady[sector * 256 + delta] = true;
+        e = hueEntryFor(MakeHuePositions(ShiftHue(hue, m_for->hueShift)));
+        e.generation = m_hueGeneration;
     }
 
     std::optional<HSLAdjustment> m_for;
-    std::array<bool, kPairRows> m_pairRowReady{};
-    std::array<bool, kHueBlocks> m_hueBlockReady{};
-    // Left uninitialised: entries are written before they are read.
-    std::array<PairEntry, kPairCount> m_pairs;
-    std::array<HueEntry, kHueCount> m_hues;
+    std::uint32_t m_pairGeneration = 0;
+    std::uint16_t m_hueGeneration = 0;
+    Block<PairEntry> m_pairs = zeroedBlock<PairEntry>(kPairCount);
+    Block<HueEntry> m_hues = zeroedBlock<HueEntry>(kHueCount);
+    Block<PairBase> m_pairBase = unknownBlock<PairBase>(kPairCount);
+    Block<double> m_hueBase = unknownBlock<double>(kHueCount);
 };
 
 // One set per thread: the tool has one, the tests sweep on several.
 Tables* threadTables() noexcept
 {
     thread_local std::unique_ptr<Tables> tables;
-    if (!tables)
+    if (!tables) {
         tables.reset(new (std::nothrow) Tables);
+        if (tables && !tables->allocated())
+            tables.reset();
+    }
     return tables.get();
 }
 
@@ -294,8 +345,6 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         return;
     }
     tables->prepare(adjustment);
-    const PairEntry* pairs = tables->pairs();
-    const HueEntry* hues = tables->hues();
 
     std::uint32_t pairKeys[kBatch], hueKeys[kBatch];
     double values[kBatch];
@@ -310,12 +359,16 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             std::memcpy(&pixel, base + 4 * j, 4);
             keysOf(pixel, pairKeys[j], hueKeys[j]);
         }
+        // The entries of a photo's keys spill out of the second-level cache;
+        // asking for all of a batch's at once overlaps their misses.
+        for (std::size_t j = 0; j < count; ++j) {
+            tables->prefetch(pairKeys[j], hueKeys[j]);
+        }
 
         // The slope in extended precision, and the bytes that are m2 or m1.
         for (std::size_t j = 0; j < count; ++j) {
-            tables->need(pairKeys[j], hueKeys[j]);
-            const PairEntry& p = pairs[pairKeys[j]];
-            const HueEntry& h = hues[hueKeys[j]];
+            const PairEntry& p = tables->pair(pairKeys[j]);
+            const HueEntry& h = tables->hue(hueKeys[j]);
             const Layout& l = kLayouts[h.layout];
             const Ext y = Ext{h.yHigh} + h.yLow;
             values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
