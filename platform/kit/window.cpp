@@ -136,15 +136,21 @@ TWindow* TWindow::New(const Options& options)
 
 void TWindow::fitOuterSize()
 {
-    // A window manager adds its frame outside the widget; the outer size stays as asked.
+    // A window manager adds its frame outside the widget, often only some time
+    // after the window is shown; the outer size stays as asked, once.
+    if (!m_fitFrame || !isVisible())
+        return;
     const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0)
+    if (frame.width() > 0 || frame.height() > 0) {
+        m_fitFrame = false;
         resize(m_outer - frame);
+    }
 }
 
 void TWindow::Activate()
 {
     mainWindowSlot() = this;
+    m_fitFrame = true;
     showNormal();
     fitOuterSize();
     raise();
@@ -183,9 +189,16 @@ void TWindow::setTopBar(TBar* bar) { m_bar = bar; }
 
 TBar* TWindow::topBar() const { return static_cast<TBar*>(m_bar.data()); }
 
+void TWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    fitOuterSize();
+}
+
 void TWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitOuterSize();
     if (TBar* bar = topBar())
         bar->fitToWindow();
 }

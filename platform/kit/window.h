@@ -87,6 +87,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -100,6 +101,7 @@ private:
     std::vector<Entry> m_controls;
     QPointer<QWidget> m_bar;
     QSize m_outer;
+    bool m_fitFrame = false;   // from Activate until the frame is known and the outer size kept
 };
 
 // The window that Activate ran last, while it lives.

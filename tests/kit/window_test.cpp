@@ -197,13 +197,16 @@ TEST_F(WindowTest, ActivateShowsRunsTheLoopAndReturnsOnceTheWindowIsGone)
     QPointer<QWidget> alive = m_window.release();
     bool visible = false;
     bool running = false;
+    QSize outer;
     QTimer::singleShot(0, window, [&] {
         visible = window->isVisible() && !window->isMinimized() && !window->isMaximized();
+        outer = window->frameGeometry().size();
         running = kit::messageLoopRunning();
         window->close();
     });
     window->Activate();
     EXPECT_TRUE(visible);
+    EXPECT_EQ(outer, QSize(401, 561)) << "frame included";
     EXPECT_TRUE(running);
     EXPECT_FALSE(kit::messageLoopRunning());
     EXPECT_TRUE(alive.isNull());
