@@ -63,6 +63,11 @@ public:
         ++x;
     }
     [[nodiscard]] bool done() const noexcept { return y >= m_height; }
+    // How many of `count` pixels from here fall inside the row.
+    [[nodiscard]] std::uint32_t visible(std::uint32_t count) const noexcept
+    {
+        return x >= m_width ? 0 : static_cast<std::uint32_t>(std::min<std::int64_t>(count, m_width - x));
+    }
 
     std::int64_t x = 0;
     std::int64_t y = 0;   // from the bottom row
@@ -89,8 +94,10 @@ void decodeRuns(std::span<const std::uint8_t> bits, bool fourBit, RunTarget& out
         if (!in.ok())
             return;
         if (count > 0) {
-            for (std::uint32_t i = 0; i < count; ++i)
+            const std::uint32_t shown = out.visible(count);
+            for (std::uint32_t i = 0; i < shown; ++i)
                 out.put(pixelOf(value, i));
+            out.x += count - shown;
             continue;
         }
         switch (value) {
