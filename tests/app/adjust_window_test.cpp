@@ -84,6 +84,7 @@ struct PieceCase {
     std::function<QWidget*(const app::MainVariables&)> widget;
     std::function<QRect(const app::MainVariables&)> geometry;
 };
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.piece; }
 class Layout : public AdjustWindowTest, public ::testing::WithParamInterface<PieceCase> {};
 
 TEST_P(Layout, EveryPieceWhereItBelongs)
@@ -185,6 +186,7 @@ struct RenderCase {
     const char* what;
     std::vector<std::pair<int, Qt::Key>> keys;   // slider 0 hue, 1 saturation, 2 lightness
 };
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.what; }
 class ReRender : public AdjustWindowTest, public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(ReRender, PictureIsTheUntouchedCopyFilteredOnceWithTheCurrentAmounts)

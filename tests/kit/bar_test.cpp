@@ -62,6 +62,7 @@ struct PixelCase {
     const char* what;
     int colour;   // -1 border, -2 bar grey, else a system colour index
 };
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.what; }
 class BarPixel : public BarTest, public ::testing::WithParamInterface<PixelCase> {};
 
 TEST_P(BarPixel, GreyStripWithBorderAndButtonFace)
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Client, BarPixel, ::testing::Values(
 struct SizeCase {
     QSize client;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.client.width() << "x" << c.client.height(); }
 class BarResize : public BarTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(BarResize, BarFollowsTheWidthAndNothingElseMoves)
@@ -107,6 +109,7 @@ struct ClickCase {
     Gesture gesture;
     int clicks;
 };
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << "gesture " << int(c.gesture); }
 class ButtonClick : public BarTest, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(ButtonClick, ActionRunsOnceForAClickOrKeyRelease)

@@ -48,6 +48,7 @@ struct ReportCase {
     kit::RuntimeError error;
     const char* report;
 };
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.error.description; }
 class ErrorReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ErrorReport, DescriptionThenOperationLines)
@@ -64,6 +65,7 @@ struct CreationCase {
     kit::ErrorAnswer answer;
     bool loopRunning;
 };
+void PrintTo(const CreationCase& c, std::ostream* os) { *os << "answer " << int(c.answer) << (c.loopRunning ? " in loop" : ""); }
 class CreationFailure : public ErrorTest, public ::testing::WithParamInterface<CreationCase> {};
 
 TEST_P(CreationFailure, ReportedAndBuildingGoesOn)
@@ -113,6 +115,7 @@ struct DialogCase {
     const char* press;
     kit::ErrorAnswer answer;
 };
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.press; }
 class ErrorDialog : public ErrorTest, public ::testing::WithParamInterface<DialogCase> {};
 
 TEST_P(ErrorDialog, OffersQuitAndWhatTheErrorAllows)
@@ -189,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, RunEnds, ::testing::Values(
 struct DivideCase {
     double a, b, quotient;
 };
+void PrintTo(const DivideCase& c, std::ostream* os) { *os << c.a << "/" << c.b; }
 class Division : public ::testing::TestWithParam<DivideCase> {};
 
 TEST_P(Division, ByZeroYieldsZero)

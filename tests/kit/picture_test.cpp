@@ -113,6 +113,7 @@ struct FitCase {
     int width, height;
     bool horizontal, vertical;
 };
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 class PictureFit : public PictureTest, public ::testing::WithParamInterface<FitCase> {};
 
 TEST_P(PictureFit, UnstretchedFromTheTopLeftWithScrollBarsOnlyWhereItDoesNotFit)
@@ -157,6 +158,7 @@ TEST_F(PictureTest, ScrollBarsMoveThePictureAndALoadGoesBackToTheTopLeft)
 struct NameCase {
     const char* text;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 class LoadNothing : public PictureTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(LoadNothing, EmptyOrMissingNameChangesNothing)

@@ -61,6 +61,7 @@ struct RectCase {
     kit::TWindow::Options options;
     QRect outer;
 };
+void PrintTo(const RectCase& c, std::ostream* os) { *os << c.outer.width() << "x" << c.outer.height(); }
 class WindowRect : public WindowTest, public ::testing::WithParamInterface<RectCase> {};
 
 TEST_P(WindowRect, OuterRectangleIncludesBothEdges)
@@ -139,6 +140,7 @@ struct DcCase {
     const char* calls;
     int count;
 };
+void PrintTo(const DcCase& c, std::ostream* os) { *os << '"' << c.calls << '"'; }
 class DeviceContextCount : public WindowTest, public ::testing::WithParamInterface<DcCase> {};
 
 TEST_P(DeviceContextCount, SharedContextIsGivenBackByTheLastUser)
@@ -218,6 +220,7 @@ struct CentreCase {
     QSize window;
     QPoint origin;
 };
+void PrintTo(const CentreCase& c, std::ostream* os) { *os << c.screen.width() << "x" << c.screen.height(); }
 class CentredOrigin : public ::testing::TestWithParam<CentreCase> {};
 
 TEST_P(CentredOrigin, HalvesDropTheirRemainderAndNothingIsClamped)
