@@ -208,6 +208,25 @@ INSTANTIATE_TEST_SUITE_P(Contexts, CompatibleBitmap, ::testing::Values(
     CompatibleCase{"holdingSection", CompatibleCase::HoldingSection, 8, 12, true}),
     ByName{});
 
+class CompatibleFields : public GdiTest {};
+
+TEST_F(CompatibleFields, KeepTheirMasks)
+{
+    BITMAPINFO info = dibInfo(2, 2, 16, BI_BITFIELDS);
+    std::tie(info.redMask, info.greenMask, info.blueMask) = std::tuple(0xF800u, 0x07E0u, 0x001Fu);
+    const Section source = makeSection(info);
+    const HDC dc = CreateCompatibleDC(HDC::Null);
+    const HBITMAP old = SelectObject(dc, source.handle);
+    const HBITMAP made = CreateCompatibleBitmap(dc, 1, 1);
+    // Green 4 survives six bits of green; five would drop it to 0.
+    writeIn(made, 1, 1, {0x000400});
+    EXPECT_EQ(readBack(made), std::vector<std::uint32_t>{0x000400});
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(made);
+    DeleteObject(source.handle);
+}
+
 class Palettes : public GdiTest {};
 
 TEST_F(Palettes, SelectionIsKeptAndGivenBack)
