@@ -45,12 +45,12 @@ namespace {
 struct PairEntry {
     double m1;
     double dm;
-    std::uint32_t highBytes;
-    std::uint32_t lowBytes;
-    std::uint32_t generation;   // the entry holds for these amounts when equal to the table's
+    std::uint8_t high;
+    std::uint8_t low;
+    std::uint16_t generation;   // the entry holds for these amounts when equal to the table's
     std::uint32_t unused;
 };
-static_assert(sizeof(PairEntry) == 32);
+static_assert(sizeof(PairEntry) == 24);
 
 enum class Formula : std::uint8_t { Rising, Falling, Plain };
 
@@ -222,27 +222,19 @@ public:
         m_for = a;
     }
 
-    [[nodiscard]] const PairEntry& pair(std::uint32_t key) noexcept
+    // Makes the entries of one pixel's keys current.
+    void need(std::uint32_t pair, std::uint32_t hue) noexcept
     {
-        PairEntry& e = m_pairs[key];
-        if (e.generation != m_pairGeneration) [[unlikely]]
-            fillPair(key, e);
-        return e;
+        PairEntry& p = m_pairs[pair];
+        if (p.generation != m_pairGeneration) [[unlikely]]
+            fillPair(pair, p);
+        HueEntry& h = m_hues[hue];
+        if (h.generation != m_hueGeneration) [[unlikely]]
+            fillHue(hue, h);
     }
 
-    [[nodiscard]] const HueEntry& hue(std::uint32_t key) noexcept
-    {
-        HueEntry& e = m_hues[key];
-        if (e.generation != m_hueGeneration) [[unlikely]]
-            fillHue(key, e);
-        return e;
-    }
-
-    void prefetch(std::uint32_t pair, std::uint32_t hue) const noexcept
-    {
-        __builtin_prefetch(&m_pairs[pair]);
-        __builtin_prefetch(&m_hues[hue]);
-    }
+    [[nodiscard]] const PairEntry* pairs() const noexcept { return m_pairs.get(); }
+    [[nodiscard]] const HueEntry* hues() const noexcept { return m_hues.get(); }
 
 private:
     static bool sameBits(double x, double y) noexcept { return std::memcmp(&x, &y, sizeof x) == 0; }
@@ -260,7 +252,7 @@ private:
         ChannelBounds b{lig, lig, 0};
         if (sat != 0)
             b = MakeChannelBounds(sat, lig);
-        e = {b.m1, b.dm, channelByte(b.m2) * 0x010101u, channelByte(b.m1) * 0x010101u, m_pairGeneration, 0};
+        e = {b.m1, b.dm, channelByte(b.m2), channelByte(b.m1), m_pairGeneration, 0};
     }
 
     void fillHue(std::uint32_t key, HueEntry& e) noexcept
@@ -285,7 +277,7 @@ private:
     }
 
     std::optional<HSLAdjustment> m_for;
-    std::uint32_t m_pairGeneration = 0;
+    std::uint16_t m_pairGeneration = 0;
     std::uint16_t m_hueGeneration = 0;
     Block<PairEntry> m_pairs = zeroedBlock<PairEntry>(kPairCount);
     Block<HueEntry> m_hues = zeroedBlock<HueEntry>(kHueCount);
@@ -360,19 +352,20 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             keysOf(pixel, pairKeys[j], hueKeys[j]);
         }
         // The entries of a photo's keys spill out of the second-level cache;
-        // asking for all of a batch's at once overlaps their misses.
-        for (std::size_t j = 0; j < count; ++j) {
-            tables->prefetch(pairKeys[j], hueKeys[j]);
-        }
+        // checking all of a batch's in one short loop overlaps their misses.
+        for (std::size_t j = 0; j < count; ++j)
+            tables->need(pairKeys[j], hueKeys[j]);
+        const PairEntry* pairs = tables->pairs();
+        const HueEntry* hues = tables->hues();
 
         // The slope in extended precision, and the bytes that are m2 or m1.
         for (std::size_t j = 0; j < count; ++j) {
-            const PairEntry& p = tables->pair(pairKeys[j]);
-            const HueEntry& h = tables->hue(hueKeys[j]);
+            const PairEntry& p = pairs[pairKeys[j]];
+            const HueEntry& h = hues[hueKeys[j]];
             const Layout& l = kLayouts[h.layout];
             const Ext y = Ext{h.yHigh} + h.yLow;
             values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
-            fixed[j] = (p.highBytes & l.highMask) | (p.lowBytes & l.lowMask);
+            fixed[j] = ((p.high * 0x010101u) & l.highMask) | ((p.low * 0x010101u) & l.lowMask);
             slopeMask[j] = l.slopeMask;
         }
 
