@@ -2,6 +2,8 @@
 // The kit's top-level window and the handles of kit windows.
 #include "window.h"
 
+#include <QAbstractScrollArea>
+
 #include "bar.h"
 #include "error.h"
 
@@ -80,7 +82,14 @@ void WindowCore::ReleaseDC() noexcept
         hDC = gdi::HDC::Null;
 }
 
-void WindowCore::Refresh() { m_widget.update(); }
+void WindowCore::Refresh()
+{
+    // A scroll area paints in its viewport; updating the frame alone would leave the old picture shown.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(&m_widget))
+        area->viewport()->update();
+    else
+        m_widget.update();
+}
 
 WindowCore::~WindowCore()
 {

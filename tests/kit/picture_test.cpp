@@ -248,6 +248,33 @@ TEST_F(PictureTest, ControlDeviceContextIsItsOwn)
     EXPECT_EQ(m_picture->hDC, gdi::HDC::Null);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A grab paints afresh whatever is pending, so only the events show whether the picture itself repaints.
+TEST_F(PictureTest, RefreshRepaintsThePicture)
+{
+    m_picture->LoadBMP(writeFile("p.bmp", bmp32(8, 8)));
+    show();
+    QTest::qWait(50);
+    PaintCounter counter;
+    m_picture->viewport()->installEventFilter(&counter);
+    m_picture->Refresh();
+    for (int i = 0; i < 100 && counter.paints == 0; ++i)
+        QTest::qWait(20);
+    m_picture->viewport()->removeEventFilter(&counter);
+    EXPECT_GT(counter.paints, 0);
+}
+
 TEST_F(PictureTest, StartsWithTheFileItIsGiven)
 {
     const std::string path = writeFile("p.bmp", bmp32(8, 8));
