@@ -113,57 +113,39 @@ constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kPairCount = 256 * 256;
 constexpr std::size_t kHueCount = 3 * 256 * 512;   // sector, delta, numerator
 
-enum class Role : std::uint8_t { Rising, High, Falling, Low };
-
-// The intervals of HueToChannel.
-[[nodiscard]] Role roleOf(double t) noexcept
+// Which row of HueToChannel's table a position falls in: 0 rising, 1 m2,
+// 2 falling, 3 m1. Counted rather than branched on, since the rows of
+// neighbouring keys follow no pattern a branch predictor could learn.
+[[nodiscard]] unsigned rowOf(double t) noexcept
 {
-    if (t < 60)
-        return Role::Rising;
-    if (t < 180)
-        return Role::High;
-    if (t < 240)
-        return Role::Falling;
-    return Role::Low;
+    return unsigned{t >= 60} + unsigned{t >= 180} + unsigned{t >= 240};
 }
 
 [[nodiscard]] HueEntry hueEntryFor(const HuePositions& p) noexcept
 {
     const double t[3] = {p.blue, p.green, p.red};
-    HueEntry e{};
-    unsigned high = 0, low = 0;
-    int slopes = 0;
-    Formula formula = Formula::Plain;
+    unsigned high = 0, low = 0, slopes = 0;
+    double slopeT = 0;
+    unsigned slopeRow = 0;
     for (unsigned c = 0; c < 3; ++c) {
-        switch (roleOf(t[c])) {
-        case Role::High:
-            high |= 1u << c;
-            break;
-        case Role::Low:
-            low |= 1u << c;
-            break;
-        case Role::Rising:
-            ++slopes;
-            formula = Formula::Rising;
-            e.yHigh = t[c];
-            e.yLow = 0;
-            break;
-        case Role::Falling: {
-            ++slopes;
-            formula = Formula::Falling;
-            const Ext y = 4.0L - (Ext{t[c]} * kInv60);
-            e.yHigh = store(y);
-            e.yLow = static_cast<float>(y - e.yHigh);
-            if (Ext{e.yHigh} + e.yLow != y)
-                ++slopes;   // cannot happen: y - yHigh has at most 9 bits
-            break;
-        }
-        }
+        const unsigned row = rowOf(t[c]);
+        high |= unsigned{row == 1} << c;
+        low |= unsigned{row == 3} << c;
+        const bool onSlope = row == 0 || row == 2;
+        slopes += onSlope;
+        slopeT = onSlope ? t[c] : slopeT;
+        slopeRow = onSlope ? row : slopeRow;
     }
+    HueEntry e{};
+    const Ext falling = 4.0L - (Ext{slopeT} * kInv60);
+    const bool rising = slopeRow == 0;
+    e.yHigh = rising ? slopeT : store(falling);
+    e.yLow = rising ? 0.0f : static_cast<float>(falling - e.yHigh);
     // Where roundings put two channels, or none, on a slope (a handful of
     // hues at the ends of the intervals), the pixel takes the plain road.
-    if (slopes != 1)
-        formula = Formula::Plain;
+    // The falling y always splits exactly: y - yHigh has at most 9 bits.
+    const bool plain = slopes != 1 || Ext{e.yHigh} + e.yLow != (rising ? Ext{slopeT} : falling);
+    const Formula formula = plain ? Formula::Plain : rising ? Formula::Rising : Formula::Falling;
     e.layout = layoutNumber(formula, high, low);
     return e;
 }
