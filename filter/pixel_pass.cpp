@@ -7,10 +7,11 @@
 // shifted hue and each channel's position depend only on (largest channel,
 // hue numerator, delta): the hue table, which also records which channel
 // takes a slope of HueToChannel and which ones are simply m2 or m1. Both
-// tables are filled by the plain functions themselves, a block at a time when
-// a pixel first needs one, and are kept for the next pass while their amounts
-// stay the same (a slider moves one amount at a time). What is left for each
-// pixel is that one slope, in the same extended arithmetic as HueToChannel.
+// tables are filled by the plain functions themselves, an entry at a time
+// when a pixel first needs it, and are kept for the next pass while their
+// amounts stay the same (a slider moves one amount at a time). What is left
+// for each pixel is that one slope, in the same extended arithmetic as
+// HueToChannel.
 #include "pixel_pass.h"
 
 #include "extended.h"
@@ -40,7 +41,7 @@ void AdjustPixelsHSLPlain(std::span<std::uint8_t> bgrx, const HSLAdjustment& adj
 namespace {
 
 // Bounds of one (largest, smallest) pair after the offsets, and m2 and m1 as
-// bytes repeated into each channel. A grey result is m1 = m2 = lig with
+// bytes. A grey result is m1 = m2 = lig with
 // dm = 0, which either slope turns into lig exactly.
 struct PairEntry {
     double m1;

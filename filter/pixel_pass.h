@@ -9,8 +9,11 @@
 
 namespace filter {
 
-// Pixels of 4 bytes, blue, green, red and one byte that is neither read nor
-// written; a trailing part of a pixel is left alone.
+// Pixels of 4 bytes: blue, green, red and a fourth that no result depends on
+// and that is never written; a trailing part of a pixel is left alone. Needs
+// an adjustment made by MakeHSLAdjustment. Keeps tables for the calling
+// thread between calls, made again only for the amounts that changed; when
+// they cannot be allocated, it takes the plain road.
 void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustment) noexcept;
 
 // The same, one AdjustPixelHSL per pixel: the reference the fast pass is held to.
