@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +36,16 @@ void expectPainted(kit::TBitmap* control, const std::vector<std::uint32_t>& pixe
                    QPoint offset = {})
 {
     QApplication::processEvents();
-    const QImage view = control->viewport()->grab().toImage();
+    // What the window has put on the screen, not a fresh rendering: a change
+    // that asks for no repaint stays unseen here.
+    const QWidget* viewport = control->viewport();
+    const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+    const QImage view = viewport->screen()
+                            ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
+                                         viewport->height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(view.size(), viewport->size());
     const int shownWidth = std::min(width - offset.x(), view.width());
     const int shownHeight = std::min(height - offset.y(), view.height());
     int wrong = 0;
@@ -242,8 +252,10 @@ TEST_F(ReRenderTest, DuplicateThatCannotBeMadeShowsTheFileAgainOnTheNextPaint)
     keys(m_v.oSSat, Qt::Key_Right);
     const gdi::HBITMAP adjustedShown = m_v.oBmp->hBitmap;
     {
+        // Straight to the slider, so that no paint, and no read of the file
+        // that a paint asks for, runs before the limit is lifted.
         const BitmapByteLimit tooSmall(100);   // the picture needs 37 x 23 x 4 bytes
-        keys(m_v.oSSat, Qt::Key_Right);
+        QTest::keyClick(m_v.oSSat, Qt::Key_Right);
     }
     EXPECT_EQ(m_changes, 2);
     EXPECT_EQ(gdi::GetObjectType(gdi::raw(adjustedShown)), 0U);
