@@ -8,6 +8,7 @@
 #include "window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -80,6 +81,7 @@ TEST_P(LoadOutcome, ShowsCopiesAndZeroesWithoutReRendering)
         ASSERT_NE(pixelsBefore, untouched().rgb) << "the adjustment shows";
     }
     const gdi::HBITMAP copyBefore = m_v.hBmpOrg;
+    const QString folderBefore = QDir::currentPath();
     m_changes = 0;
 
     const apptest::DialogReport dialog = useFile(c.answer, file(c.typed));
@@ -89,6 +91,7 @@ TEST_P(LoadOutcome, ShowsCopiesAndZeroesWithoutReRendering)
     EXPECT_EQ(dialog.warned, c.answer == Answer::MissingFolder);
     EXPECT_EQ(dialog.stayedOpen, c.answer == Answer::MissingFolder);
     EXPECT_EQ(m_v.cFile, c.pathKept ? file(c.typed) : "");
+    EXPECT_EQ(QDir::currentPath(), folderBefore);
     EXPECT_EQ(m_changes, 0) << "loading re-renders nothing";
     EXPECT_EQ(std::tuple(m_v.nHue, m_v.nSat, m_v.nLig), std::tuple(0, 0, 0));
     for (const kit::TSlider* slider : sliders())
@@ -178,6 +181,27 @@ TEST_F(LoadTest, ManyUsesInARowHoldNoMoreThanThePictureItsPaletteAndOneCopy)
     useFile(Answer::Type, file("paletted.bmp"));
     EXPECT_NE(m_v.oBmp->hPalette, gdi::HPALETTE::Null);
     EXPECT_EQ(shown().rgb, apptest::throughColourTable(kPaletted).rgb);
+}
+
+// The copy refused (as when memory runs out): the picture stays, there is no
+// untouched copy, and the sliders change nothing until the next load.
+TEST_F(LoadTest, CopyThatCannotBeMadeLeavesThePictureAndNoCopy)
+{
+    load("small.bmp");
+    const gdi::HBITMAP shownBefore = m_v.oBmp->hBitmap;
+    {
+        const apptest::BitmapByteLimit tooSmall(100);   // the picture needs 37 x 23 x 4 bytes
+        useFile(Answer::Escape);
+    }
+    EXPECT_EQ(m_v.hBmpOrg, gdi::HBITMAP::Null);
+    EXPECT_EQ(m_v.oBmp->hBitmap, shownBefore);
+    EXPECT_EQ(shown().rgb, kSmall.rgb);
+    keys(m_v.oSHue, Qt::Key_Right);
+    EXPECT_EQ(m_changes, 1);
+    EXPECT_EQ(m_v.oBmp->hBitmap, shownBefore) << "no re-render without an untouched copy";
+    EXPECT_EQ(gdi::liveObjectCount(), m_liveBeforeLoading + 1);
+    load("small.bmp");
+    EXPECT_EQ(untouched().rgb, kSmall.rgb);
 }
 
 }   // namespace

@@ -234,18 +234,6 @@ TEST_F(ReRenderTest, ScrolledPictureKeepsItsScrollPositionUntilTheNextLoad)
     expectPainted(m_v.oBmp, big.rgb, big.width, big.height);
 }
 
-// Makes bitmaps above `bytes` fail for as long as it lives.
-class BitmapByteLimit {
-public:
-    explicit BitmapByteLimit(std::uint64_t bytes) : m_before(gdi::bitmapByteLimit()) { gdi::setBitmapByteLimit(bytes); }
-    ~BitmapByteLimit() { gdi::setBitmapByteLimit(m_before); }
-    BitmapByteLimit(const BitmapByteLimit&) = delete;
-    BitmapByteLimit& operator=(const BitmapByteLimit&) = delete;
-
-private:
-    std::uint64_t m_before;
-};
-
 TEST_F(ReRenderTest, DuplicateThatCannotBeMadeShowsTheFileAgainOnTheNextPaint)
 {
     loadPicture();
@@ -254,7 +242,7 @@ TEST_F(ReRenderTest, DuplicateThatCannotBeMadeShowsTheFileAgainOnTheNextPaint)
     {
         // Straight to the slider, so that no paint, and no read of the file
         // that a paint asks for, runs before the limit is lifted.
-        const BitmapByteLimit tooSmall(100);   // the picture needs 37 x 23 x 4 bytes
+        const apptest::BitmapByteLimit tooSmall(100);   // the picture needs 37 x 23 x 4 bytes
         QTest::keyClick(m_v.oSSat, Qt::Key_Right);
     }
     EXPECT_EQ(m_changes, 2);

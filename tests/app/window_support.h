@@ -46,6 +46,18 @@ QTimer* whenModalOpens(std::function<void(QWidget*)> step, QWidget* after = null
 // Answers an open-file dialog as the user would.
 void answerFileDialog(QWidget* modal, Answer answer, const std::string& path, DialogReport& report);
 
+// Makes bitmaps above `bytes` fail for as long as it lives, as when memory runs out.
+class BitmapByteLimit {
+public:
+    explicit BitmapByteLimit(std::uint64_t bytes) : m_before(gdi::bitmapByteLimit()) { gdi::setBitmapByteLimit(bytes); }
+    ~BitmapByteLimit() { gdi::setBitmapByteLimit(m_before); }
+    BitmapByteLimit(const BitmapByteLimit&) = delete;
+    BitmapByteLimit& operator=(const BitmapByteLimit&) = delete;
+
+private:
+    std::uint64_t m_before;
+};
+
 class AppWindowTest : public ::testing::Test {
 protected:
     AppWindowTest();
