@@ -74,13 +74,16 @@ struct HueEntry {
 };
 static_assert(sizeof(HueEntry) == 16);
 
-// Masks over the red, green and blue bytes of a BGRX pixel.
+// Masks over the red, green and blue bytes of a BGRX pixel, and the shift
+// that puts the slope's byte in its place, in the top byte of the word.
 struct Layout {
     double z;
     std::uint32_t highMask;
     std::uint32_t lowMask;
-    std::uint32_t slopeMask;   // 0: the pixel takes the plain road
+    std::uint32_t slopeShift;   // kPlainRoad: the pixel takes the plain road
 };
+
+constexpr std::uint32_t kPlainRoad = 0xFFu << 24;
 
 // Layout numbers: formula, then 3 bits of channels that are m2, then 3 that are m1.
 [[nodiscard]] constexpr std::uint8_t layoutNumber(Formula f, unsigned high, unsigned low) noexcept
@@ -101,7 +104,9 @@ constexpr std::array<Layout, 256> kLayouts = [] {
         l.z = f == Formula::Rising ? kInv60 : f == Formula::Falling ? 1.0 : 0.0;
         l.highMask = channelMask((n >> 2) & 7);
         l.lowMask = channelMask(n >> 5);
-        l.slopeMask = f == Formula::Plain ? 0 : 0xFFFFFFu & ~(l.highMask | l.lowMask);
+        const std::uint32_t slopeMask = 0xFFFFFFu & ~(l.highMask | l.lowMask);
+        const std::uint32_t shift = slopeMask == 0xFFu ? 0 : slopeMask == 0xFF00u ? 8 : 16;
+        l.slopeShift = f == Formula::Plain ? kPlainRoad : shift << 24;
     }
     return all;
 }();
@@ -323,7 +328,7 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
 
     std::uint32_t pairKeys[kBatch], hueKeys[kBatch];
     double values[kBatch];
-    std::uint32_t fixed[kBatch], slopeMask[kBatch];
+    std::uint32_t fixed[kBatch];   // m2 and m1 bytes in place, the slope's shift on top
     const std::size_t pixels = bgrx.size() / 4;
     for (std::size_t first = 0; first < pixels; first += kBatch) {
         const std::size_t count = pixels - first < kBatch ? pixels - first : kBatch;
@@ -342,29 +347,36 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         const HueEntry* hues = tables->hues();
 
         // The slope in extended precision, and the bytes that are m2 or m1.
+        std::size_t plainPixels = 0;
         for (std::size_t j = 0; j < count; ++j) {
             const PairEntry& p = pairs[pairKeys[j]];
             const HueEntry& h = hues[hueKeys[j]];
             const Layout& l = kLayouts[h.layout];
             const Ext y = Ext{h.yHigh} + h.yLow;
             values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
-            fixed[j] = ((p.high * 0x010101u) & l.highMask) | ((p.low * 0x010101u) & l.lowMask);
-            slopeMask[j] = l.slopeMask;
+            fixed[j] = ((p.high * 0x010101u) & l.highMask) | ((p.low * 0x010101u) & l.lowMask) | l.slopeShift;
+            plainPixels += l.slopeShift == kPlainRoad;
+        }
+
+        if (plainPixels != 0) [[unlikely]] {
+            for (std::size_t j = 0; j < count; ++j) {
+                if (fixed[j] < kPlainRoad)
+                    continue;
+                const std::uint8_t* px = base + 4 * j;
+                const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
+                // Its slope byte lands beyond the pixel's three bytes.
+                fixed[j] = std::uint32_t{out.blue} | std::uint32_t{out.green} << 8 |
+                           std::uint32_t{out.red} << 16 | 24u << 24;
+            }
         }
 
         for (std::size_t j = 0; j < count; ++j) {
-            std::uint8_t* px = base + 4 * j;
-            if (slopeMask[j] == 0) [[unlikely]] {
-                const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
-                px[0] = out.blue;
-                px[1] = out.green;
-                px[2] = out.red;
-                continue;
-            }
-            const std::uint32_t rgb = fixed[j] | ((channelByte(values[j]) * 0x010101u) & slopeMask[j]);
+            const std::uint32_t f = fixed[j];
+            const std::uint32_t rgb = f | static_cast<std::uint32_t>(channelByte(values[j])) << (f >> 24);
             // Byte 3 is neither read nor written.
-            px[0] = static_cast<std::uint8_t>(rgb);
-            px[1] = static_cast<std::uint8_t>(rgb >> 8);
+            std::uint8_t* px = base + 4 * j;
+            const auto blueGreen = static_cast<std::uint16_t>(rgb);
+            std::memcpy(px, &blueGreen, 2);
             px[2] = static_cast<std::uint8_t>(rgb >> 16);
         }
     }
