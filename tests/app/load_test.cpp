@@ -59,12 +59,6 @@ protected:
 
 class LoadOutcome : public LoadTest, public ::testing::WithParamInterface<LoadCase> {};
 
-// The control's view, as painted now.
-QImage viewOf(kit::TBitmap* control)
-{
-    QApplication::processEvents();   // a queued read of the file, were there one
-    return control->viewport()->grab().toImage();
-}
 
 TEST_P(LoadOutcome, ShowsCopiesAndZeroesWithoutReRendering)
 {
@@ -94,13 +88,18 @@ TEST_P(LoadOutcome, ShowsCopiesAndZeroesWithoutReRendering)
     EXPECT_EQ(QDir::currentPath(), folderBefore);
     EXPECT_EQ(m_changes, 0) << "loading re-renders nothing";
     EXPECT_EQ(std::tuple(m_v.nHue, m_v.nSat, m_v.nLig), std::tuple(0, 0, 0));
-    for (const kit::TSlider* slider : sliders())
+    const QRgb thumb = qRgb(192, 192, 192);   // the button face
+    for (kit::TSlider* slider : sliders()) {
         EXPECT_EQ(slider->thumbPos(), 151);
+        const QImage drawn = apptest::onScreen(slider);
+        EXPECT_EQ(drawn.pixel(151, 15), thumb) << "the thumb shown at 0";
+        EXPECT_NE(drawn.pixel(217, 15), thumb) << "where the hue thumb stood";
+    }
     if (copyBefore != gdi::HBITMAP::Null) {
         EXPECT_EQ(gdi::GetObjectType(gdi::raw(copyBefore)), 0U) << "the old untouched copy is deleted";
     }
 
-    const QImage view = viewOf(m_v.oBmp);
+    const QImage view = apptest::onScreen(m_v.oBmp->viewport());
     const QRgb background = m_v.oBmp->palette().color(QPalette::Window).rgb();
     switch (c.shown) {
     case Shown::FilePicture:

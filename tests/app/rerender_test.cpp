@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QScreen>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,17 +34,8 @@ const apptest::Picture kPicture = apptest::patterned(37, 23, 5);
 void expectPainted(kit::TBitmap* control, const std::vector<std::uint32_t>& pixels, int width, int height,
                    QPoint offset = {})
 {
-    QApplication::processEvents();
-    // What the window has put on the screen, not a fresh rendering: a change
-    // that asks for no repaint stays unseen here.
-    const QWidget* viewport = control->viewport();
-    const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
-    const QImage view = viewport->screen()
-                            ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
-                                         viewport->height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(view.size(), viewport->size());
+    const QImage view = apptest::onScreen(control->viewport());
+    ASSERT_EQ(view.size(), control->viewport()->size());
     const int shownWidth = std::min(width - offset.x(), view.width());
     const int shownHeight = std::min(height - offset.y(), view.height());
     int wrong = 0;

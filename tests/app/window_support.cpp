@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,16 @@ QTimer* whenModalOpens(std::function<void(QWidget*)> step, QWidget* after)
     });
     timer->start(0);
     return timer;
+}
+
+QImage onScreen(QWidget* widget)
+{
+    QApplication::processEvents();
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 void answerFileDialog(QWidget* modal, Answer answer, const std::string& path, DialogReport& report)

@@ -7,6 +7,7 @@
 #include "bmp_pixels.h"
 #include "picture_support.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QTemporaryDir>
@@ -42,6 +43,11 @@ struct DialogReport {
 // Runs `step` with the modal widget (other than `after`) that the next call
 // opens. The caller deletes the watcher when that call has returned.
 QTimer* whenModalOpens(std::function<void(QWidget*)> step, QWidget* after = nullptr);
+
+// What the widget's window has put on the screen where the widget is, once
+// pending events have been handled: unlike a fresh grab(), a change that asks
+// for no repaint stays unseen.
+QImage onScreen(QWidget* widget);
 
 // Answers an open-file dialog as the user would.
 void answerFileDialog(QWidget* modal, Answer answer, const std::string& path, DialogReport& report);
