@@ -313,7 +313,7 @@ inline void keysOf(std::uint32_t pixel, std::uint32_t& pair, std::uint32_t& hue)
 // Pixels go through in batches, one short loop per step, so that no step
 // waits on the one before it for the same pixel: the extended products of a
 // whole batch overlap, and their doubles are truncated after the batch.
-constexpr std::size_t kBatch = 256;
+constexpr std::size_t kBatch = 64;
 
 }   // namespace
 
