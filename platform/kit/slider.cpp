@@ -5,6 +5,7 @@
 #include "error.h"
 #include "window.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +41,33 @@ TSlider::Binding ownVariable(int start)
     };
 }
 
+// Qt hands a release to the widget that was pressed; the platform hands it to
+// the window under the pointer unless the one pressed holds the mouse. A press
+// on the parent, or on a sibling that passes its mouse input on, ends with the
+// release at the parent: over the slider, that release is the slider's.
+class ReleaseOverSlider : public QObject {
+public:
+    explicit ReleaseOverSlider(TSlider* slider) : QObject(slider), m_slider(slider) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease || watched != m_slider->parentWidget())
+            return false;
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const QPoint at = release->position().toPoint();
+        if (release->button() != Qt::LeftButton || !m_slider->isVisible() || !m_slider->geometry().contains(at))
+            return false;
+        QMouseEvent forwarded(QEvent::MouseButtonRelease, QPointF(at - m_slider->pos()), release->globalPosition(),
+                              Qt::LeftButton, release->buttons(), release->modifiers());
+        QCoreApplication::sendEvent(m_slider, &forwarded);
+        return true;
+    }
+
+private:
+    TSlider* m_slider;
+};
+
 }   // namespace
 
 TSlider::TSlider(QWidget* parent, const Options& options)
@@ -70,6 +98,8 @@ TSlider* TSlider::New(const Options& options)
     QWidget* parent = options.oWnd != nullptr ? options.oWnd : defaultParent();
     auto* slider = new TSlider(parent, options);
     attachControl(parent, slider);
+    if (parent != nullptr)
+        parent->installEventFilter(new ReleaseOverSlider(slider));
     runAction([slider] { slider->build(); });
     // Visible from the start: it appears together with its window.
     slider->show();
