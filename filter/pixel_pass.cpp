@@ -43,13 +43,14 @@ namespace {
 // Bounds of one (largest, smallest) pair after the offsets, and m2 and m1 as
 // bytes. A grey result is m1 = m2 = lig with
 // dm = 0, which either slope turns into lig exactly.
+// The bytes come repeated into each channel, ready for the layout's masks;
+// the top byte of `highBytes` is the generation: the entry holds for the
+// current amounts when it equals the table's.
 struct PairEntry {
     double m1;
     double dm;
-    std::uint8_t high;
-    std::uint8_t low;
-    std::uint16_t generation;   // the entry holds for these amounts when equal to the table's
-    std::uint32_t unused;
+    std::uint32_t highBytes;
+    std::uint32_t lowBytes;
 };
 static_assert(sizeof(PairEntry) == 24);
 
@@ -83,7 +84,8 @@ struct Layout {
     std::uint32_t slopeShift;   // kPlainRoad: the pixel takes the plain road
 };
 
-constexpr std::uint32_t kPlainRoad = 0xFFu << 24;
+// Above every shift, so that one OR over a batch tells whether any pixel needs it.
+constexpr std::uint32_t kPlainRoad = 0x80u << 24;
 
 // Layout numbers: formula, then 3 bits of channels that are m2, then 3 that are m1.
 [[nodiscard]] constexpr std::uint8_t layoutNumber(Formula f, unsigned high, unsigned low) noexcept
@@ -214,7 +216,7 @@ public:
     void need(std::uint32_t pair, std::uint32_t hue) noexcept
     {
         PairEntry& p = m_pairs[pair];
-        if (p.generation != m_pairGeneration) [[unlikely]]
+        if (p.highBytes >> 24 != m_pairGeneration) [[unlikely]]
             fillPair(pair, p);
         HueEntry& h = m_hues[hue];
         if (h.generation != m_hueGeneration) [[unlikely]]
@@ -240,7 +242,8 @@ private:
         ChannelBounds b{lig, lig, 0};
         if (sat != 0)
             b = MakeChannelBounds(sat, lig);
-        e = {b.m1, b.dm, channelByte(b.m2), channelByte(b.m1), m_pairGeneration, 0};
+        e = {b.m1, b.dm, channelByte(b.m2) * 0x010101u | std::uint32_t{m_pairGeneration} << 24,
+             channelByte(b.m1) * 0x010101u};
     }
 
     void fillHue(std::uint32_t key, HueEntry& e) noexcept
@@ -265,7 +268,7 @@ private:
     }
 
     std::optional<HSLAdjustment> m_for;
-    std::uint16_t m_pairGeneration = 0;
+    std::uint8_t m_pairGeneration = 0;
     std::uint16_t m_hueGeneration = 0;
     Block<PairEntry> m_pairs = zeroedBlock<PairEntry>(kPairCount);
     Block<HueEntry> m_hues = zeroedBlock<HueEntry>(kHueCount);
@@ -347,18 +350,18 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         const HueEntry* hues = tables->hues();
 
         // The slope in extended precision, and the bytes that are m2 or m1.
-        std::size_t plainPixels = 0;
+        std::uint32_t anyPlain = 0;
         for (std::size_t j = 0; j < count; ++j) {
             const PairEntry& p = pairs[pairKeys[j]];
             const HueEntry& h = hues[hueKeys[j]];
             const Layout& l = kLayouts[h.layout];
             const Ext y = Ext{h.yHigh} + h.yLow;
             values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
-            fixed[j] = ((p.high * 0x010101u) & l.highMask) | ((p.low * 0x010101u) & l.lowMask) | l.slopeShift;
-            plainPixels += l.slopeShift == kPlainRoad;
+            fixed[j] = (p.highBytes & l.highMask) | (p.lowBytes & l.lowMask) | l.slopeShift;
+            anyPlain |= l.slopeShift;
         }
 
-        if (plainPixels != 0) [[unlikely]] {
+        if (anyPlain >= kPlainRoad) [[unlikely]] {
             for (std::size_t j = 0; j < count; ++j) {
                 if (fixed[j] < kPlainRoad)
                     continue;
