@@ -77,7 +77,7 @@ protected:
 
 // One thing the user does to a slider.
 struct Step {
-    enum Kind { Drag, DragOut, PressElsewhere, Click, Key, Set } kind;
+    enum Kind { Drag, DragOut, PressOnWindow, PressOnPicture, Click, Key, Set } kind;
     int slider;    // 0 hue, 1 saturation, 2 lightness
     int value;     // x along the slider, a key, or the value Set
     int times = 1;
@@ -111,9 +111,11 @@ TEST_P(ReRenderRoad, ShowsTheUntouchedCopyFilteredOnceWithTheCurrentAmounts)
             moveTo(onSlider(slider, step.value) + QPoint(0, 130));
             releaseAt(onSlider(slider, step.value) + QPoint(0, 130));
             break;
-        case Step::PressElsewhere:
-            // Pressed right of every control, let go over the slider.
-            QTest::mousePress(m_v.oWnd->windowHandle(), Qt::LeftButton, {}, QPoint(350, 200));
+        case Step::PressOnWindow:
+        case Step::PressOnPicture:
+            // Pressed right of every control or on the picture, let go over the slider.
+            QTest::mousePress(m_v.oWnd->windowHandle(), Qt::LeftButton, {},
+                              step.kind == Step::PressOnWindow ? QPoint(350, 200) : QPoint(100, 150));
             moveTo(onSlider(slider, step.value));
             releaseAt(onSlider(slider, step.value));
             break;
@@ -151,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Events, ReRenderRoad, ::testing::Values(
     RoadCase{"SaturationThereAndBackToZero", {{Step::Drag, 1, 260}, {Step::Drag, 1, 151}}, 2, {0, 0, 0}},
     RoadCase{"OthersAsLastStored", {{Step::Drag, 0, 173}, {Step::Drag, 1, 217}, {Step::Drag, 2, 124}}, 3,
              {30, 50, -20}},
-    RoadCase{"ReleaseOverTheSliderAfterAPressElsewhere", {{Step::PressElsewhere, 1, 200}}, 1, {0, 0, 0}},
+    RoadCase{"ReleaseOverTheSliderAfterAPressOnTheWindow", {{Step::PressOnWindow, 1, 200}}, 1, {0, 0, 0}},
+    RoadCase{"ReleaseOverTheSliderAfterAPressOnThePicture", {{Step::PressOnPicture, 2, 20}}, 1, {0, 0, 0}},
     RoadCase{"ClickOnTheTrack", {{Step::Click, 2, 30}}, 1, {0, 0, -90}},
     RoadCase{"ArrowsAtTheMinimum", {{Step::Drag, 0, 5}, {Step::Key, 0, Qt::Key_Left}, {Step::Key, 0, Qt::Key_Up}},
              3, {-180, 0, 0}},
