@@ -214,6 +214,7 @@ TEST_F(JobEndToEnd, LoadsAPictureAndReRendersItOnSliderChanges)
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "alt+F4"}));
     EXPECT_EQ(program.exitCode(10s), 0);
+    EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("Error.log")))) << "no run-time error";
 }
 
 }   // namespace
