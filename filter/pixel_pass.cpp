@@ -216,13 +216,15 @@ public:
     void need(std::uint32_t pair, std::uint32_t hue) noexcept
     {
         PairEntry& p = m_pairs[pair];
-        if (p.highBytes >> 24 != m_pairGeneration) [[unlikely]]
+        if (p.highBytes >> 24 != m_pairGeneration)
             fillPair(pair, p);
         HueEntry& h = m_hues[hue];
-        if (h.generation != m_hueGeneration) [[unlikely]]
+        if (h.generation != m_hueGeneration)
             fillHue(hue, h);
     }
 
+    [[nodiscard]] std::uint32_t pairGeneration() const noexcept { return m_pairGeneration; }
+    [[nodiscard]] std::uint16_t hueGeneration() const noexcept { return m_hueGeneration; }
     [[nodiscard]] const PairEntry* pairs() const noexcept { return m_pairs.get(); }
     [[nodiscard]] const HueEntry* hues() const noexcept { return m_hues.get(); }
 
@@ -328,6 +330,11 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         return;
     }
     tables->prepare(adjustment);
+    // Copies the loops can keep in registers: filling an entry changes neither.
+    const PairEntry* const pairs = tables->pairs();
+    const HueEntry* const hues = tables->hues();
+    const std::uint32_t pairGeneration = tables->pairGeneration();
+    const std::uint16_t hueGeneration = tables->hueGeneration();
 
     std::uint32_t pairKeys[kBatch], hueKeys[kBatch];
     double values[kBatch];
@@ -344,10 +351,11 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         }
         // The entries of a photo's keys spill out of the second-level cache;
         // checking all of a batch's in one short loop overlaps their misses.
-        for (std::size_t j = 0; j < count; ++j)
-            tables->need(pairKeys[j], hueKeys[j]);
-        const PairEntry* pairs = tables->pairs();
-        const HueEntry* hues = tables->hues();
+        for (std::size_t j = 0; j < count; ++j) {
+            if (pairs[pairKeys[j]].highBytes >> 24 != pairGeneration ||
+                hues[hueKeys[j]].generation != hueGeneration) [[unlikely]]
+                tables->need(pairKeys[j], hueKeys[j]);
+        }
 
         // The slope in extended precision, and the bytes that are m2 or m1.
         std::uint32_t anyPlain = 0;
