@@ -9,11 +9,18 @@ jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DHSL_WERROR=ON
 ctest --test-dir "$root/build/release" -j "$jobs"
 
+# A short run of the bitmap reader's fuzzer; its own log stays in the build folder.
+if [ -x "$root/scripts/fuzz.sh" ]; then
+    if "$root/scripts/fuzz.sh" 60 >"$root/build/fuzz.log" 2>&1; then
+        grep -E '^Done [0-9]+ runs' "$root/build/fuzz.log" | sed 's/^/fuzz: /'
+    else
+        tail -n 40 "$root/build/fuzz.log"
+        echo "fuzz: failed, see build/fuzz.log and build/fuzz/findings/" >&2
+        exit 1
+    fi
+fi
+
 # Sanitizers: the long exhaustive sweeps are left to the optimised build.
 "$root/scripts/build.sh" "$root/build/sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHSL_WERROR=ON \
     -DHSL_SANITIZE=ON -DHSL_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/sanitize" -j "$jobs" -LE exhaustive
-
-if [ -x "$root/scripts/fuzz.sh" ]; then
-    "$root/scripts/fuzz.sh" 60
-fi

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -37,8 +40,11 @@ class BmpFileTest : public kit::testing::GdiLeakCheck {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("bmp_file_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
-                                             + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Parameterised names hold a '/', which would nest the folder and leave its parent behind.
+        std::string name = std::string("bmp_file_test_") + std::to_string(::getpid()) + "_"
+                           + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::ranges::replace(name, '/', '_');
+        m_dir = fs::temp_directory_path() / name;
         fs::create_directories(m_dir);
         m_dc = gdi::CreateCompatibleDC(gdi::HDC::Null);
     }
