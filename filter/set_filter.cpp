@@ -72,7 +72,7 @@ void AdjustBitmapHSL(gdi::HDC dc, gdi::HBITMAP bitmap, double saturation, double
         return;
 
     gdi::BITMAP description;
-    if (gdi::GetObjectA(bitmap, 24, &description) == 0)
+    if (gdi::GetObjectA(bitmap, gdi::kBitmapObjectSize, &description) == 0)
         return;
     const std::int32_t width = description.bmWidth;
     const std::int32_t height = description.bmHeight;
