@@ -3,7 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DHSL_BENCH=OFF
-if [ -x "$root/build/release/app/hslfilter" ]; then
-    exec "$root/build/release/app/hslfilter"
-fi
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build/release" --target hslfilter
+exec "$root/build/release/app/hslfilter"
