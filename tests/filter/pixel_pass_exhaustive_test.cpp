@@ -79,10 +79,12 @@ TEST_P(FastPassExhaustive, MatchesThePlainFilterOnEveryColour)
 INSTANTIATE_TEST_SUITE_P(Amounts, FastPassExhaustive, ::testing::ValuesIn(amountsToCheck()),
                          [](const ::testing::TestParamInfo<Amounts>& row) {
                              // Printed names let one failing row be run again on its own.
+                             // m for minus: test names take letters, digits and _ only.
+                             const int sat = static_cast<int>(row.param.saturation);
+                             const int lig = static_cast<int>(row.param.lightness);
                              char name[64];
-                             std::snprintf(name, sizeof name, "s%d_l%d_h%d_%zu",
-                                           static_cast<int>(row.param.saturation) + 100,
-                                           static_cast<int>(row.param.lightness) + 100,
+                             std::snprintf(name, sizeof name, "sat%s%d_lig%s%d_hue%d_%zu", sat < 0 ? "m" : "",
+                                           sat < 0 ? -sat : sat, lig < 0 ? "m" : "", lig < 0 ? -lig : lig,
                                            static_cast<int>(row.param.hue), row.index);
                              return std::string(name);
                          });
