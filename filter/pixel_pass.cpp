@@ -44,8 +44,7 @@ namespace {
 // bytes. A grey result is m1 = m2 = lig with
 // dm = 0, which either slope turns into lig exactly.
 // The bytes come repeated into each channel, ready for the layout's masks;
-// the top byte of `highBytes` is the generation: the entry holds for the
-// current amounts when it equals the table's.
+// `highBytes` carries kFilled once the entry is made.
 struct PairEntry {
     double m1;
     double dm;
@@ -69,9 +68,8 @@ enum class Formula : std::uint8_t { Rising, Falling, Plain };
 struct HueEntry {
     double yHigh;
     float yLow;
-    std::uint8_t layout;
-    std::uint8_t unused;
-    std::uint16_t generation;
+    std::uint8_t layout;   // 0 until the entry is made
+    std::uint8_t unused[3];
 };
 static_assert(sizeof(HueEntry) == 16);
 
@@ -84,8 +82,12 @@ struct Layout {
     std::uint32_t slopeShift;   // kPlainRoad: the pixel takes the plain road
 };
 
-// Above every shift, so that one OR over a batch tells whether any pixel needs it.
+// Flags above every shift, so that one OR over a batch tells whether any
+// pixel needs them; a shift reads only the low five bits of the top byte.
 constexpr std::uint32_t kPlainRoad = 0x80u << 24;
+constexpr std::uint32_t kFilled = 0x40u << 24;      // in a made pair entry
+constexpr std::uint32_t kHueMissing = 0x20u << 24;  // the layout of an empty hue entry
+constexpr std::uint32_t kShiftBits = 0x1F;
 
 // Layout numbers: formula, then 3 bits of channels that are m2, then 3 that are m1.
 [[nodiscard]] constexpr std::uint8_t layoutNumber(Formula f, unsigned high, unsigned low) noexcept
@@ -104,12 +106,14 @@ constexpr std::array<Layout, 256> kLayouts = [] {
         const auto f = static_cast<Formula>(n & 3);
         Layout& l = all[n];
         l.z = f == Formula::Rising ? kInv60 : f == Formula::Falling ? 1.0 : 0.0;
-        l.highMask = channelMask((n >> 2) & 7);
+        l.highMask = channelMask((n >> 2) & 7) | kFilled;
         l.lowMask = channelMask(n >> 5);
         const std::uint32_t slopeMask = 0xFFFFFFu & ~(l.highMask | l.lowMask);
         const std::uint32_t shift = slopeMask == 0xFFu ? 0 : slopeMask == 0xFF00u ? 8 : 16;
         l.slopeShift = f == Formula::Plain ? kPlainRoad : shift << 24;
     }
+    // Number 0 puts all three channels on a slope, which no entry records.
+    all[0].slopeShift = kHueMissing;
     return all;
 }();
 
@@ -171,8 +175,8 @@ struct FreeDeleter {
 template <class T>
 using Block = std::unique_ptr<T[], FreeDeleter<T>>;
 
-// calloc: pages that no key reaches are never touched, and a zero generation
-// is never current, so a fresh table holds no entry.
+// calloc: pages that no key reaches are never touched, and a zero entry is
+// an empty one.
 template <class T>
 Block<T> zeroedBlock(std::size_t count) noexcept
 {
@@ -190,41 +194,44 @@ Block<T> unknownBlock(std::size_t count) noexcept
 
 class Tables {
 public:
-    [[nodiscard]] bool allocated() const noexcept { return m_pairs && m_hues && m_pairBase && m_hueBase; }
+    [[nodiscard]] bool allocated() const noexcept
+    {
+        return m_pairs && m_hues && m_pairBase && m_hueBase && m_pairsMade && m_huesMade;
+    }
 
-    // Entries made for other amounts go stale by a new generation, and are
-    // made again one at a time as pixels need them: a small picture pays
+    // Entries made for other amounts are emptied, by the list of those made,
+    // and made again one at a time as pixels need them: a small picture pays
     // only for the keys it has.
     void prepare(const HSLAdjustment& a) noexcept
     {
         if (!m_for || !sameBits(m_for->satAdd, a.satAdd) || !sameBits(m_for->ligAdd, a.ligAdd)) {
-            if (++m_pairGeneration == 0) {
-                std::memset(m_pairs.get(), 0, kPairCount * sizeof(PairEntry));
-                m_pairGeneration = 1;
-            }
+            for (std::size_t i = 0; i < m_pairsMadeCount; ++i)
+                m_pairs[m_pairsMade[i]] = {};
+            m_pairsMadeCount = 0;
         }
         if (!m_for || !sameBits(m_for->hueShift, a.hueShift)) {
-            if (++m_hueGeneration == 0) {
-                std::memset(m_hues.get(), 0, kHueCount * sizeof(HueEntry));
-                m_hueGeneration = 1;
-            }
+            for (std::size_t i = 0; i < m_huesMadeCount; ++i)
+                m_hues[m_huesMade[i]] = {};
+            m_huesMadeCount = 0;
         }
         m_for = a;
     }
 
-    // Makes the entries of one pixel's keys current.
+    // Makes the entries of one pixel's keys.
     void need(std::uint32_t pair, std::uint32_t hue) noexcept
     {
         PairEntry& p = m_pairs[pair];
-        if (p.highBytes >> 24 != m_pairGeneration)
+        if (!(p.highBytes & kFilled)) {
             fillPair(pair, p);
+            m_pairsMade[m_pairsMadeCount++] = pair;
+        }
         HueEntry& h = m_hues[hue];
-        if (h.generation != m_hueGeneration)
+        if (h.layout == 0) {
             fillHue(hue, h);
+            m_huesMade[m_huesMadeCount++] = hue;
+        }
     }
 
-    [[nodiscard]] std::uint32_t pairGeneration() const noexcept { return m_pairGeneration; }
-    [[nodiscard]] std::uint16_t hueGeneration() const noexcept { return m_hueGeneration; }
     [[nodiscard]] const PairEntry* pairs() const noexcept { return m_pairs.get(); }
     [[nodiscard]] const HueEntry* hues() const noexcept { return m_hues.get(); }
 
@@ -244,7 +251,7 @@ private:
         ChannelBounds b{lig, lig, 0};
         if (sat != 0)
             b = MakeChannelBounds(sat, lig);
-        e = {b.m1, b.dm, channelByte(b.m2) * 0x010101u | std::uint32_t{m_pairGeneration} << 24,
+        e = {b.m1, b.dm, channelByte(b.m2) * 0x010101u | kFilled,
              channelByte(b.m1) * 0x010101u};
     }
 
@@ -266,16 +273,18 @@ private:
                 hue = RGBToHSL(plus, minus, top).hue;   // red - green
         }
         e = hueEntryFor(MakeHuePositions(ShiftHue(hue, m_for->hueShift)));
-        e.generation = m_hueGeneration;
     }
 
     std::optional<HSLAdjustment> m_for;
-    std::uint8_t m_pairGeneration = 0;
-    std::uint16_t m_hueGeneration = 0;
     Block<PairEntry> m_pairs = zeroedBlock<PairEntry>(kPairCount);
     Block<HueEntry> m_hues = zeroedBlock<HueEntry>(kHueCount);
     Block<PairBase> m_pairBase = unknownBlock<PairBase>(kPairCount);
     Block<double> m_hueBase = unknownBlock<double>(kHueCount);
+    // Each key is made at most once between emptyings, so these never overflow.
+    Block<std::uint32_t> m_pairsMade = zeroedBlock<std::uint32_t>(kPairCount);
+    Block<std::uint32_t> m_huesMade = zeroedBlock<std::uint32_t>(kHueCount);
+    std::size_t m_pairsMadeCount = 0;
+    std::size_t m_huesMadeCount = 0;
 };
 
 // One set per thread: the tool has one, the tests sweep on several.
@@ -330,11 +339,8 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         return;
     }
     tables->prepare(adjustment);
-    // Copies the loops can keep in registers: filling an entry changes neither.
     const PairEntry* const pairs = tables->pairs();
     const HueEntry* const hues = tables->hues();
-    const std::uint32_t pairGeneration = tables->pairGeneration();
-    const std::uint16_t hueGeneration = tables->hueGeneration();
 
     std::uint32_t pairKeys[kBatch], hueKeys[kBatch];
     double values[kBatch];
@@ -349,29 +355,32 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             std::memcpy(&pixel, base + 4 * j, 4);
             keysOf(pixel, pairKeys[j], hueKeys[j]);
         }
-        // The entries of a photo's keys spill out of the second-level cache;
-        // checking all of a batch's in one short loop overlaps their misses.
-        for (std::size_t j = 0; j < count; ++j) {
-            if (pairs[pairKeys[j]].highBytes >> 24 != pairGeneration ||
-                hues[hueKeys[j]].generation != hueGeneration) [[unlikely]]
+
+        // The slope in extended precision, and the bytes that are m2 or m1.
+        // An empty entry shows in the flags; the batch then runs again once
+        // its entries are made, which after the first pass over a picture's
+        // colours is rare.
+        std::uint32_t flags;
+        for (;;) {
+            flags = 0;
+            for (std::size_t j = 0; j < count; ++j) {
+                const PairEntry& p = pairs[pairKeys[j]];
+                const HueEntry& h = hues[hueKeys[j]];
+                const Layout& l = kLayouts[h.layout];
+                const Ext y = Ext{h.yHigh} + h.yLow;
+                values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
+                fixed[j] = (p.highBytes & l.highMask) | (p.lowBytes & l.lowMask) | l.slopeShift;
+                flags |= fixed[j] ^ kFilled;
+            }
+            if (!(flags & (kFilled | kHueMissing))) [[likely]]
+                break;
+            for (std::size_t j = 0; j < count; ++j)
                 tables->need(pairKeys[j], hueKeys[j]);
         }
 
-        // The slope in extended precision, and the bytes that are m2 or m1.
-        std::uint32_t anyPlain = 0;
-        for (std::size_t j = 0; j < count; ++j) {
-            const PairEntry& p = pairs[pairKeys[j]];
-            const HueEntry& h = hues[hueKeys[j]];
-            const Layout& l = kLayouts[h.layout];
-            const Ext y = Ext{h.yHigh} + h.yLow;
-            values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
-            fixed[j] = (p.highBytes & l.highMask) | (p.lowBytes & l.lowMask) | l.slopeShift;
-            anyPlain |= l.slopeShift;
-        }
-
-        if (anyPlain >= kPlainRoad) [[unlikely]] {
+        if (flags & kPlainRoad) [[unlikely]] {
             for (std::size_t j = 0; j < count; ++j) {
-                if (fixed[j] < kPlainRoad)
+                if (!(fixed[j] & kPlainRoad))
                     continue;
                 const std::uint8_t* px = base + 4 * j;
                 const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
@@ -383,7 +392,8 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
 
         for (std::size_t j = 0; j < count; ++j) {
             const std::uint32_t f = fixed[j];
-            const std::uint32_t rgb = f | static_cast<std::uint32_t>(channelByte(values[j])) << (f >> 24);
+            const std::uint32_t rgb = f | static_cast<std::uint32_t>(channelByte(values[j]))
+                                                << ((f >> 24) & kShiftBits);
             // Byte 3 is neither read nor written.
             std::uint8_t* px = base + 4 * j;
             const auto blueGreen = static_cast<std::uint16_t>(rgb);
