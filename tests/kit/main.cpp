@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "modal_watchdog.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -17,5 +19,6 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
     QApplication app(argc, argv);
+    kittest::watchModalDialogs();
     return RUN_ALL_TESTS();
 }
