@@ -23,16 +23,14 @@ namespace kittest {
 inline void watchModalDialogs(std::chrono::seconds patience = std::chrono::seconds(10))
 {
     auto* timer = new QTimer(qApp);
-    auto* since = new QPointer<QWidget>;
-    auto* ticks = new int(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+    QObject::connect(timer, &QTimer::timeout, timer, [patience, since = QPointer<QWidget>(), ticks = 0]() mutable {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal != since->data()) {
-            *since = modal;
-            *ticks = 0;
+        if (modal != since.data()) {
+            since = modal;
+            ticks = 0;
             return;
         }
-        if (modal == nullptr || ++*ticks < patience.count())
+        if (modal == nullptr || ++ticks < patience.count())
             return;
         const auto* box = qobject_cast<QMessageBox*>(modal);
         ADD_FAILURE() << "a modal " << modal->metaObject()->className() << " (\""
