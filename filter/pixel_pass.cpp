@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 #include <memory>
 #include <new>
@@ -324,6 +325,44 @@ inline void keysOf(std::uint32_t pixel, std::uint32_t& pair, std::uint32_t& hue)
     hue = static_cast<std::uint32_t>(((sector << 8 | delta) << 9) + numerator + 256);
 }
 
+// The same keys for eight pixels at once, in 16-bit lanes: SSE2 has the
+// maximum and minimum of those, not of 32-bit ones. The hue key's low half is
+// numerator + 256 and the delta's low 7 bits; its high half the sector and the
+// delta's top bit, so that the two halves side by side make the same key.
+inline void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* hue) noexcept
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 16));
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i b = _mm_packs_epi32(_mm_and_si128(first, byteMask), _mm_and_si128(second, byteMask));
+    const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 8), byteMask),
+                                      _mm_and_si128(_mm_srli_epi32(second, 8), byteMask));
+    const __m128i r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), byteMask),
+                                      _mm_and_si128(_mm_srli_epi32(second, 16), byteMask));
+    // Strictly greater, as in keysOf: red before green before blue.
+    const __m128i greenTop = _mm_cmpgt_epi16(g, r);
+    const __m128i top1 = _mm_max_epi16(r, g);
+    const __m128i blueTop = _mm_cmpgt_epi16(b, top1);
+    const __m128i top = _mm_max_epi16(top1, b);
+    const __m128i bottom = _mm_min_epi16(_mm_min_epi16(r, g), b);
+    // A grey has numerator 0 already; its delta becomes 1, as in keysOf.
+    const __m128i delta = _mm_max_epi16(_mm_sub_epi16(top, bottom), _mm_set1_epi16(1));
+    __m128i numerator = _mm_sub_epi16(g, b);
+    numerator = _mm_xor_si128(numerator, _mm_and_si128(_mm_xor_si128(numerator, _mm_sub_epi16(b, r)), greenTop));
+    numerator = _mm_xor_si128(numerator, _mm_and_si128(_mm_xor_si128(numerator, _mm_sub_epi16(r, g)), blueTop));
+    const __m128i low = _mm_add_epi16(_mm_add_epi16(numerator, _mm_set1_epi16(256)),
+                                      _mm_slli_epi16(_mm_and_si128(delta, _mm_set1_epi16(127)), 9));
+    const __m128i sector2 = _mm_or_si128(_mm_andnot_si128(blueTop, _mm_and_si128(greenTop, _mm_set1_epi16(2))),
+                                         _mm_and_si128(blueTop, _mm_set1_epi16(4)));
+    const __m128i high = _mm_or_si128(sector2, _mm_srli_epi16(delta, 7));
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(top, 8), bottom);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), _mm_unpacklo_epi16(pairs, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + 4), _mm_unpackhi_epi16(pairs, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue), _mm_unpacklo_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue + 4), _mm_unpackhi_epi16(low, high));
+}
+
 // Pixels go through in batches, one short loop per step, so that no step
 // waits on the one before it for the same pixel: the extended products of a
 // whole batch overlap, and their doubles are truncated after the batch.
@@ -350,7 +389,10 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         const std::size_t count = pixels - first < kBatch ? pixels - first : kBatch;
         std::uint8_t* base = bgrx.data() + 4 * first;
 
-        for (std::size_t j = 0; j < count; ++j) {
+        std::size_t keyed = 0;
+        for (; keyed + 8 <= count; keyed += 8)
+            keysOf8(base + 4 * keyed, pairKeys + keyed, hueKeys + keyed);
+        for (std::size_t j = keyed; j < count; ++j) {
             std::uint32_t pixel;
             std::memcpy(&pixel, base + 4 * j, 4);
             keysOf(pixel, pairKeys[j], hueKeys[j]);
