@@ -69,8 +69,8 @@ enum class Formula : std::uint8_t { Rising, Falling, Plain };
 struct HueEntry {
     double yHigh;
     float yLow;
-    std::uint8_t layout;   // 0 until the entry is made
-    std::uint8_t unused[3];
+    std::uint16_t layoutOffset;   // of its Layout in kLayouts, in bytes; 0 until the entry is made
+    std::uint8_t unused[2];
 };
 static_assert(sizeof(HueEntry) == 16);
 
@@ -159,7 +159,7 @@ constexpr std::size_t kHueCount = 3 * 256 * 512;   // sector, delta, numerator
     // The falling y always splits exactly: y - yHigh has at most 9 bits.
     const bool plain = slopes != 1 || Ext{e.yHigh} + e.yLow != (rising ? Ext{slopeT} : falling);
     const Formula formula = plain ? Formula::Plain : rising ? Formula::Rising : Formula::Falling;
-    e.layout = layoutNumber(formula, high, low);
+    e.layoutOffset = static_cast<std::uint16_t>(layoutNumber(formula, high, low) * sizeof(Layout));
     return e;
 }
 
@@ -227,7 +227,7 @@ public:
             m_pairsMade[m_pairsMadeCount++] = pair;
         }
         HueEntry& h = m_hues[hue];
-        if (h.layout == 0) {
+        if (h.layoutOffset == 0) {
             fillHue(hue, h);
             m_huesMade[m_huesMadeCount++] = hue;
         }
@@ -325,7 +325,15 @@ inline void keysOf(std::uint32_t pixel, std::uint32_t& pair, std::uint32_t& hue)
     hue = static_cast<std::uint32_t>(((sector << 8 | delta) << 9) + numerator + 256);
 }
 
-// The same keys for eight pixels at once, in 16-bit lanes: SSE2 has the
+// An entry by its offset in bytes: the keys come as offsets, which saves
+// scaling them pixel by pixel.
+template <class T>
+[[nodiscard]] inline const T& at(const T* table, std::uint32_t offset) noexcept
+{
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(table) + offset);
+}
+
+// The same keys, as offsets, for eight pixels at once, in 16-bit lanes: SSE2 has the
 // maximum and minimum of those, not of 32-bit ones. The hue key's low half is
 // numerator + 256 and the delta's low 7 bits; its high half the sector and the
 // delta's top bit, so that the two halves side by side make the same key.
@@ -357,10 +365,12 @@ inline void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* 
     const __m128i high = _mm_or_si128(sector2, _mm_srli_epi16(delta, 7));
     const __m128i pairs = _mm_or_si128(_mm_slli_epi16(top, 8), bottom);
     const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), _mm_unpacklo_epi16(pairs, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + 4), _mm_unpackhi_epi16(pairs, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue), _mm_unpacklo_epi16(low, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue + 4), _mm_unpackhi_epi16(low, high));
+    static_assert(sizeof(PairEntry) == 24 && sizeof(HueEntry) == 16);
+    const auto pairOffset = [](__m128i key) { return _mm_add_epi32(_mm_slli_epi32(key, 4), _mm_slli_epi32(key, 3)); };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), pairOffset(_mm_unpacklo_epi16(pairs, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + 4), pairOffset(_mm_unpackhi_epi16(pairs, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue), _mm_slli_epi32(_mm_unpacklo_epi16(low, high), 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue + 4), _mm_slli_epi32(_mm_unpackhi_epi16(low, high), 4));
 }
 
 // Pixels go through in batches, one short loop per step, so that no step
@@ -381,7 +391,7 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
     const PairEntry* const pairs = tables->pairs();
     const HueEntry* const hues = tables->hues();
 
-    std::uint32_t pairKeys[kBatch], hueKeys[kBatch];
+    std::uint32_t pairKeys[kBatch], hueKeys[kBatch];   // as offsets into their tables
     double values[kBatch];
     std::uint32_t fixed[kBatch];   // m2 and m1 bytes in place, the slope's shift on top
     const std::size_t pixels = bgrx.size() / 4;
@@ -396,6 +406,8 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             std::uint32_t pixel;
             std::memcpy(&pixel, base + 4 * j, 4);
             keysOf(pixel, pairKeys[j], hueKeys[j]);
+            pairKeys[j] *= sizeof(PairEntry);
+            hueKeys[j] *= sizeof(HueEntry);
         }
 
         // The slope in extended precision, and the bytes that are m2 or m1.
@@ -406,9 +418,9 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         for (;;) {
             flags = 0;
             for (std::size_t j = 0; j < count; ++j) {
-                const PairEntry& p = pairs[pairKeys[j]];
-                const HueEntry& h = hues[hueKeys[j]];
-                const Layout& l = kLayouts[h.layout];
+                const PairEntry& p = at<PairEntry>(pairs, pairKeys[j]);
+                const HueEntry& h = at<HueEntry>(hues, hueKeys[j]);
+                const Layout& l = at<Layout>(kLayouts.data(), h.layoutOffset);
                 const Ext y = Ext{h.yHigh} + h.yLow;
                 values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
                 fixed[j] = (p.highBytes & l.highMask) | (p.lowBytes & l.lowMask) | l.slopeShift;
@@ -417,7 +429,7 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             if (!(flags & (kFilled | kHueMissing))) [[likely]]
                 break;
             for (std::size_t j = 0; j < count; ++j)
-                tables->need(pairKeys[j], hueKeys[j]);
+                tables->need(pairKeys[j] / sizeof(PairEntry), hueKeys[j] / sizeof(HueEntry));
         }
 
         if (flags & kPlainRoad) [[unlikely]] {
