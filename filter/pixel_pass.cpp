@@ -429,7 +429,7 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             if (!(flags & (kFilled | kHueMissing))) [[likely]]
                 break;
             for (std::size_t j = 0; j < count; ++j)
-                tables->need(pairKeys[j] / sizeof(PairEntry), hueKeys[j] / sizeof(HueEntry));
+                tables->need(pairKeys[j] / std::uint32_t{sizeof(PairEntry)}, hueKeys[j] / std::uint32_t{sizeof(HueEntry)});
         }
 
         if (flags & kPlainRoad) [[unlikely]] {
