@@ -44,13 +44,14 @@ namespace {
 // Bounds of one (largest, smallest) pair after the offsets, and m2 and m1 as
 // bytes. A grey result is m1 = m2 = lig with
 // dm = 0, which either slope turns into lig exactly.
-// The bytes come repeated into each channel, ready for the layout's masks;
-// `highBytes` carries kFilled once the entry is made.
+// The bytes come repeated into each channel, ready for the layout's masks:
+// m2's in the low word, with kFilled once the entry is made, and m1's in the
+// high word, whose top byte is all ones to let the layout's flags through.
+// One word of both, because loads are what a pixel's step is short of.
 struct PairEntry {
     double m1;
     double dm;
-    std::uint32_t highBytes;
-    std::uint32_t lowBytes;
+    std::uint64_t bytes;
 };
 static_assert(sizeof(PairEntry) == 24);
 
@@ -74,14 +75,15 @@ struct HueEntry {
 };
 static_assert(sizeof(HueEntry) == 16);
 
-// Masks over the red, green and blue bytes of a BGRX pixel, and the shift
-// that puts the slope's byte in its place, in the top byte of the word.
+// Masks over the red, green and blue bytes of a BGRX pixel, m2's in the low
+// word and m1's in the high one. The high word's top byte holds the shift
+// that puts the slope's byte in its place, or kPlainRoad: the pixel takes the
+// plain road.
 struct Layout {
     double z;
-    std::uint32_t highMask;
-    std::uint32_t lowMask;
-    std::uint32_t slopeShift;   // kPlainRoad: the pixel takes the plain road
+    std::uint64_t masks;
 };
+static_assert(sizeof(Layout) == 16);
 
 // Flags above every shift, so that one OR over a batch tells whether any
 // pixel needs them; a shift reads only the low five bits of the top byte.
@@ -107,14 +109,14 @@ constexpr std::array<Layout, 256> kLayouts = [] {
         const auto f = static_cast<Formula>(n & 3);
         Layout& l = all[n];
         l.z = f == Formula::Rising ? kInv60 : f == Formula::Falling ? 1.0 : 0.0;
-        l.highMask = channelMask((n >> 2) & 7) | kFilled;
-        l.lowMask = channelMask(n >> 5);
-        const std::uint32_t slopeMask = 0xFFFFFFu & ~(l.highMask | l.lowMask);
+        const std::uint32_t highMask = channelMask((n >> 2) & 7);
+        const std::uint32_t lowMask = channelMask(n >> 5);
+        const std::uint32_t slopeMask = 0xFFFFFFu & ~(highMask | lowMask);
         const std::uint32_t shift = slopeMask == 0xFFu ? 0 : slopeMask == 0xFF00u ? 8 : 16;
-        l.slopeShift = f == Formula::Plain ? kPlainRoad : shift << 24;
+        // Number 0 puts all three channels on a slope, which no entry records.
+        const std::uint32_t flags = n == 0 ? kHueMissing : f == Formula::Plain ? kPlainRoad : shift << 24;
+        l.masks = std::uint64_t{lowMask | flags} << 32 | (highMask | kFilled);
     }
-    // Number 0 puts all three channels on a slope, which no entry records.
-    all[0].slopeShift = kHueMissing;
     return all;
 }();
 
@@ -222,7 +224,7 @@ public:
     void need(std::uint32_t pair, std::uint32_t hue) noexcept
     {
         PairEntry& p = m_pairs[pair];
-        if (!(p.highBytes & kFilled)) {
+        if (!(p.bytes & kFilled)) {
             fillPair(pair, p);
             m_pairsMade[m_pairsMadeCount++] = pair;
         }
@@ -252,8 +254,9 @@ private:
         ChannelBounds b{lig, lig, 0};
         if (sat != 0)
             b = MakeChannelBounds(sat, lig);
-        e = {b.m1, b.dm, channelByte(b.m2) * 0x010101u | kFilled,
-             channelByte(b.m1) * 0x010101u};
+        const std::uint32_t high = channelByte(b.m2) * 0x010101u | kFilled;
+        const std::uint32_t low = channelByte(b.m1) * 0x010101u | 0xFF000000u;
+        e = {b.m1, b.dm, std::uint64_t{low} << 32 | high};
     }
 
     void fillHue(std::uint32_t key, HueEntry& e) noexcept
@@ -423,7 +426,8 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
                 const Layout& l = at<Layout>(kLayouts.data(), h.layoutOffset);
                 const Ext y = Ext{h.yHigh} + h.yLow;
                 values[j] = store(((Ext{p.dm} * y) * l.z) + p.m1);
-                fixed[j] = (p.highBytes & l.highMask) | (p.lowBytes & l.lowMask) | l.slopeShift;
+                const std::uint64_t both = p.bytes & l.masks;
+                fixed[j] = static_cast<std::uint32_t>(both) | static_cast<std::uint32_t>(both >> 32);
                 flags |= fixed[j] ^ kFilled;
             }
             if (!(flags & (kFilled | kHueMissing))) [[likely]]
