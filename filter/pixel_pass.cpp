@@ -336,10 +336,10 @@ template <class T>
     return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(table) + offset);
 }
 
-// The same keys, as offsets, for eight pixels at once, in 16-bit lanes: SSE2 has the
-// maximum and minimum of those, not of 32-bit ones. The hue key's low half is
-// numerator + 256 and the delta's low 7 bits; its high half the sector and the
-// delta's top bit, so that the two halves side by side make the same key.
+// The same keys, as offsets, for eight pixels at once, in 16-bit lanes: SSE2
+// has the maximum and minimum of those, not of 32-bit ones. The hue key's low
+// half is numerator + 256 and the delta's low 7 bits; its high half the sector
+// and the delta's top bit, so that the two halves side by side make the key.
 inline void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* hue) noexcept
 {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
@@ -359,19 +359,24 @@ inline void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* 
     // A grey has numerator 0 already; its delta becomes 1, as in keysOf.
     const __m128i delta = _mm_max_epi16(_mm_sub_epi16(top, bottom), _mm_set1_epi16(1));
     __m128i numerator = _mm_sub_epi16(g, b);
-    numerator = _mm_xor_si128(numerator, _mm_and_si128(_mm_xor_si128(numerator, _mm_sub_epi16(b, r)), greenTop));
-    numerator = _mm_xor_si128(numerator, _mm_and_si128(_mm_xor_si128(numerator, _mm_sub_epi16(r, g)), blueTop));
+    const auto choose = [](__m128i kept, __m128i other, __m128i mask) {
+        return _mm_xor_si128(kept, _mm_and_si128(_mm_xor_si128(kept, other), mask));
+    };
+    numerator = choose(numerator, _mm_sub_epi16(b, r), greenTop);
+    numerator = choose(numerator, _mm_sub_epi16(r, g), blueTop);
     const __m128i low = _mm_add_epi16(_mm_add_epi16(numerator, _mm_set1_epi16(256)),
                                       _mm_slli_epi16(_mm_and_si128(delta, _mm_set1_epi16(127)), 9));
-    const __m128i sector2 = _mm_or_si128(_mm_andnot_si128(blueTop, _mm_and_si128(greenTop, _mm_set1_epi16(2))),
-                                         _mm_and_si128(blueTop, _mm_set1_epi16(4)));
+    const __m128i greenSector = _mm_andnot_si128(blueTop, _mm_and_si128(greenTop, _mm_set1_epi16(2)));
+    const __m128i sector2 = _mm_or_si128(greenSector, _mm_and_si128(blueTop, _mm_set1_epi16(4)));
     const __m128i high = _mm_or_si128(sector2, _mm_srli_epi16(delta, 7));
     const __m128i pairs = _mm_or_si128(_mm_slli_epi16(top, 8), bottom);
     const __m128i zero = _mm_setzero_si128();
     static_assert(sizeof(PairEntry) == 24 && sizeof(HueEntry) == 16);
-    const auto pairOffset = [](__m128i key) { return _mm_add_epi32(_mm_slli_epi32(key, 4), _mm_slli_epi32(key, 3)); };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), pairOffset(_mm_unpacklo_epi16(pairs, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + 4), pairOffset(_mm_unpackhi_epi16(pairs, zero)));
+    const auto times24 = [](__m128i key) {
+        return _mm_add_epi32(_mm_slli_epi32(key, 4), _mm_slli_epi32(key, 3));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), times24(_mm_unpacklo_epi16(pairs, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + 4), times24(_mm_unpackhi_epi16(pairs, zero)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(hue), _mm_slli_epi32(_mm_unpacklo_epi16(low, high), 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(hue + 4), _mm_slli_epi32(_mm_unpackhi_epi16(low, high), 4));
 }
@@ -433,7 +438,8 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             if (!(flags & (kFilled | kHueMissing))) [[likely]]
                 break;
             for (std::size_t j = 0; j < count; ++j)
-                tables->need(pairKeys[j] / std::uint32_t{sizeof(PairEntry)}, hueKeys[j] / std::uint32_t{sizeof(HueEntry)});
+                tables->need(pairKeys[j] / std::uint32_t{sizeof(PairEntry)},
+                             hueKeys[j] / std::uint32_t{sizeof(HueEntry)});
         }
 
         if (flags & kPlainRoad) [[unlikely]] {
@@ -452,7 +458,7 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
             const std::uint32_t f = fixed[j];
             const std::uint32_t rgb = f | static_cast<std::uint32_t>(channelByte(values[j]))
                                                 << ((f >> 24) & kShiftBits);
-            // Byte 3 is neither read nor written.
+            // Byte 3 is never written.
             std::uint8_t* px = base + 4 * j;
             const auto blueGreen = static_cast<std::uint16_t>(rgb);
             std::memcpy(px, &blueGreen, 2);
