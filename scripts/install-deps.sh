@@ -5,7 +5,7 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     googletest libgtest-dev libbenchmark-dev
     qt6-base-dev
-    xvfb xdotool x11-utils
+    xvfb xauth xdotool x11-utils fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
