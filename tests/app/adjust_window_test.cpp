@@ -10,9 +10,9 @@
 #include "set_filter.h"
 #include "slider.h"
 #include "window.h"
+#include "window_support.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -50,18 +50,17 @@ protected:
         m_v.oWnd->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_v.oWnd));
     }
-    // Clicks "File" and answers its dialog with `path` ("" cancels).
+    // Clicks "File" and answers its dialog as a user does: types `path` and
+    // presses Enter, or presses Escape when `path` is "".
     void useFile(const std::string& path)
     {
-        QTimer::singleShot(0, [path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            if (path.empty())
-                return dialog->reject();
-            dialog->selectFile(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();   // the dialog's own checks still run
+        apptest::DialogReport report;
+        apptest::whenModalOpens([&report, path](QWidget* modal) {
+            apptest::answerFileDialog(modal, path.empty() ? apptest::Answer::Escape : apptest::Answer::Type, path,
+                                      report);
         });
         QTest::mouseClick(m_v.oBar->buttons().at(0), Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_TRUE(report.opened);
     }
     // What the control should show: the untouched copy through the filter once.
     std::vector<std::uint32_t> expected(int nSat, int nLig, int nHue)
@@ -235,11 +234,9 @@ TEST(Main, RunsUntilTheWindowIsClosedAndLeavesNoBitmapBehind)
         kit::TWindow* window = kit::mainWindow();
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
-        QTimer::singleShot(0, [] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(kPicture));
-            static_cast<QDialog*>(dialog)->accept();
+        apptest::DialogReport report;
+        apptest::whenModalOpens([&report](QWidget* modal) {
+            apptest::answerFileDialog(modal, apptest::Answer::Type, kPicture, report);
         });
         auto* bar = window->topBar();
         ASSERT_NE(bar, nullptr);
