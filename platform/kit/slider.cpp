@@ -21,14 +21,9 @@ constexpr int kThumbBottom = 25;
 constexpr int kThumbBefore = 5;
 constexpr int kThumbAfter = 6;
 
-QColor colorOf(gdi::COLORREF c)
-{
-    return QColor(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c));
-}
-
 QColor parentColour(const QWidget* parent, QPalette::ColorRole role, int sysColour)
 {
-    return parent != nullptr ? parent->palette().color(role) : colorOf(gdi::GetSysColor(sysColour));
+    return parent != nullptr ? parent->palette().color(role) : qtColor(gdi::GetSysColor(sysColour));
 }
 
 // The value a slider keeps for itself when it is given no binding.
@@ -77,11 +72,11 @@ TSlider::TSlider(QWidget* parent, const Options& options)
 {
     lUpdate = options.lUpdate;
     setFocusPolicy(Qt::StrongFocus);
-    m_fore = options.nClrFore ? colorOf(*options.nClrFore)
+    m_fore = options.nClrFore ? qtColor(*options.nClrFore)
                               : parentColour(parent, QPalette::WindowText, gdi::COLOR_WINDOWTEXT);
-    m_back = options.nClrBack ? colorOf(*options.nClrBack)
+    m_back = options.nClrBack ? qtColor(*options.nClrBack)
                               : parentColour(parent, QPalette::Window, gdi::COLOR_WINDOW);
-    m_thumb = colorOf(options.nClrThumb ? *options.nClrThumb : gdi::GetSysColor(gdi::COLOR_BTNFACE));
+    m_thumb = qtColor(options.nClrThumb ? *options.nClrThumb : gdi::GetSysColor(gdi::COLOR_BTNFACE));
     // paintEvent covers every pixel.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
