@@ -53,8 +53,8 @@ void loadRgb24(benchmark::State& state)
     const std::vector<std::uint8_t> file = makeFile();
     const gdi::HDC dc = gdi::CreateCompatibleDC(gdi::HDC::Null);
     for (auto _ : state) {
-        const kit::BmpLoadResult result = kit::loadBmp(file, dc);
-        if (result.status != kit::BmpStatus::Ok)
+        const bmp::LoadResult result = bmp::load(file, dc);
+        if (result.status != bmp::Status::Ok)
             state.SkipWithError("the file did not load");
         gdi::DeleteObject(result.bitmap);
     }
@@ -68,7 +68,7 @@ void parseRgb24(benchmark::State& state)
 {
     const std::vector<std::uint8_t> file = makeFile();
     for (auto _ : state)
-        benchmark::DoNotOptimize(kit::bmp::parseBmp(file));
+        benchmark::DoNotOptimize(bmp::parse(file));
 }
 BENCHMARK(parseRgb24)->Unit(benchmark::kMicrosecond);
 

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const gdi::HDC screen = gdi::GetDC(gdi::HWND::Null);
-    const kit::BmpLoadResult result = kit::loadBmp(std::span<const std::uint8_t>(data, size), screen);
-    if ((result.status == kit::BmpStatus::Ok) != (result.bitmap != gdi::HBITMAP::Null))
+    const bmp::LoadResult result = bmp::load(std::span<const std::uint8_t>(data, size), screen);
+    if ((result.status == bmp::Status::Ok) != (result.bitmap != gdi::HBITMAP::Null))
         __builtin_trap();
     gdi::DeleteObject(result.bitmap);
     gdi::DeleteObject(result.palette);

@@ -13,6 +13,7 @@ testdata=$(sed -n 's/^HSL_TESTDATA_DIR:PATH=//p' "$build/CMakeCache.txt")
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp "$testdata"/bmpsuite/{g,q,b,x}/*.bmp "$corpus/"
+rm -rf "$build/findings"
 mkdir -p "$build/findings"
 "$build/fuzz/bmp_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/findings/" "$corpus"

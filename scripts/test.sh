@@ -10,14 +10,14 @@ jobs=$(nproc)
 ctest --test-dir "$root/build/release" -j "$jobs"
 
 # A short run of the bitmap reader's fuzzer; its own log stays in the build folder.
-if [ -x "$root/scripts/fuzz.sh" ]; then
-    if "$root/scripts/fuzz.sh" 60 >"$root/build/fuzz.log" 2>&1; then
-        grep -E '^Done [0-9]+ runs' "$root/build/fuzz.log" | sed 's/^/fuzz: /'
-    else
-        tail -n 40 "$root/build/fuzz.log"
-        echo "fuzz: failed, see build/fuzz.log and build/fuzz/findings/" >&2
-        exit 1
-    fi
+# Its exit code decides, and any finding left behind fails the run as well.
+if bash "$root/scripts/fuzz.sh" 60 >"$root/build/fuzz.log" 2>&1 \
+    && [ -z "$(ls -A "$root/build/fuzz/findings")" ]; then
+    echo "fuzz: $(grep -E '^Done ' "$root/build/fuzz.log" | tail -n 1 || true)"
+else
+    tail -n 40 "$root/build/fuzz.log"
+    echo "fuzz: failed, see build/fuzz.log and build/fuzz/findings/" >&2
+    exit 1
 fi
 
 # Sanitizers: the long exhaustive sweeps are left to the optimised build.

@@ -118,7 +118,7 @@ void TBitmap::LoadBMP(const std::string& text)
 void TBitmap::readFile(const std::string& name)
 {
     const gdi::HDC dc = GetDC();
-    const BmpLoadResult result = loadBmpFile(name, dc);
+    const bmp::LoadResult result = bmp::loadFile(name, dc);
     ReleaseDC();
     gdi::DeleteObject(hBitmap);
     gdi::DeleteObject(hPalette);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,8 +89,12 @@ class JobEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::string(HSL_XVFB).empty() || std::string(HSL_XDOTOOL).empty())
+        if (std::string(HSL_XVFB).empty() || std::string(HSL_XDOTOOL).empty()) {
+            // Under CI every check runs: a missing program fails the test.
+            if (std::getenv("CI") != nullptr)
+                FAIL() << "Xvfb or xdotool is missing";
             GTEST_SKIP() << "Xvfb or xdotool is missing";
+        }
         ASSERT_TRUE(m_dir.isValid());
         // -displayfd 1: the server picks a free display and writes its number to stdout.
         m_server = std::make_unique<Spawned>(

@@ -166,8 +166,12 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::string(HSL_XVFB).empty() || std::string(HSL_XDOTOOL).empty() || std::string(HSL_XWININFO).empty())
+        if (std::string(HSL_XVFB).empty() || std::string(HSL_XDOTOOL).empty() || std::string(HSL_XWININFO).empty()) {
+            // Under CI every check runs: a missing program fails the test.
+            if (std::getenv("CI") != nullptr)
+                FAIL() << "Xvfb, xdotool or xwininfo is missing";
             GTEST_SKIP() << "Xvfb, xdotool or xwininfo is missing";
+        }
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);

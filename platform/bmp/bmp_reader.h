@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace kit {
+namespace bmp {
 
 // Why a file yields no bitmap.
 //   Unreadable:  the file cannot be opened or read
@@ -16,9 +16,7 @@ namespace kit {
 //   Truncated:   the file ends before its headers, colour table or pixel array
 //   Unsupported: a bitmap in a form we do not read (header size, depth, compression)
 //   TooLarge:    the picture or the file is above our ceiling
-enum class BmpStatus : std::uint8_t { Ok, Unreadable, NotBitmap, Truncated, Unsupported, TooLarge };
-
-namespace bmp {
+enum class Status : std::uint8_t { Ok, Unreadable, NotBitmap, Truncated, Unsupported, TooLarge };
 
 // A picture above this is refused before anything is allocated: at 32 bits a
 // pixel it is the GDI layer's whole per-bitmap byte budget.
@@ -61,7 +59,7 @@ struct FileHeader {
 };
 
 // The 14-byte file header.
-[[nodiscard]] BmpStatus readFileHeader(ByteReader& in, FileHeader& out) noexcept;
+[[nodiscard]] Status readFileHeader(ByteReader& in, FileHeader& out) noexcept;
 
 // What the info header's size field says about the blocks after it.
 struct HeaderLayout {
@@ -71,36 +69,35 @@ struct HeaderLayout {
 
 // The info header of any size we read, converted to the 40-byte form; the
 // masks inside a 52, 56, 108 or 124-byte header land in `out`.
-[[nodiscard]] BmpStatus readInfoHeader(ByteReader& in, gdi::BITMAPINFO& out, HeaderLayout& layout) noexcept;
+[[nodiscard]] Status readInfoHeader(ByteReader& in, gdi::BITMAPINFO& out, HeaderLayout& layout) noexcept;
 
 // Whether the header describes a picture we read: planes, size, depth and
 // compression, and the pixel ceiling.
-[[nodiscard]] BmpStatus checkHeader(const gdi::BITMAPINFOHEADER& header) noexcept;
+[[nodiscard]] Status checkHeader(const gdi::BITMAPINFOHEADER& header) noexcept;
 
 // The three masks that follow a 40-byte header with BI_BITFIELDS; nothing otherwise.
-[[nodiscard]] BmpStatus readTrailingMasks(ByteReader& in, const HeaderLayout& layout,
+[[nodiscard]] Status readTrailingMasks(ByteReader& in, const HeaderLayout& layout,
                                           gdi::BITMAPINFO& out) noexcept;
 
 // The colour table, which must end before the pixel array. Keeps the entries
 // a pixel can index (at most 2^bpp, none above 8 bits a pixel).
-[[nodiscard]] BmpStatus readColorTable(ByteReader& in, std::uint32_t offBits,
+[[nodiscard]] Status readColorTable(ByteReader& in, std::uint32_t offBits,
                                        const HeaderLayout& layout, gdi::BITMAPINFO& out);
 
 // The pixel array at offBits: exactly stride × height bytes uncompressed, the
 // rest of the file (or biSizeImage if smaller) for RLE.
-[[nodiscard]] BmpStatus readPixels(ByteReader& in, std::uint32_t offBits,
+[[nodiscard]] Status readPixels(ByteReader& in, std::uint32_t offBits,
                                    const gdi::BITMAPINFOHEADER& header,
                                    std::span<const std::uint8_t>& out) noexcept;
 
-struct ParsedBmp {
-    BmpStatus status = BmpStatus::NotBitmap;
+struct Parsed {
+    Status status = Status::NotBitmap;
     gdi::BITMAPINFO info;                 // biSize is 40 whatever the file held
     std::span<const std::uint8_t> bits;   // inside the parsed bytes
 };
 
 // A whole file held in memory. Allocates only the colour table (at most 256
 // entries); may throw std::bad_alloc.
-[[nodiscard]] ParsedBmp parseBmp(std::span<const std::uint8_t> bytes);
+[[nodiscard]] Parsed parse(std::span<const std::uint8_t> bytes);
 
 }   // namespace bmp
-}   // namespace kit

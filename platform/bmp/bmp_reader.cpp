@@ -2,7 +2,7 @@
 // The bitmap file parser: every byte of the file passes through ByteReader.
 #include "bmp_reader.h"
 
-namespace kit::bmp {
+namespace bmp {
 
 namespace {
 
@@ -130,22 +130,22 @@ std::span<const std::uint8_t> ByteReader::take(std::uint64_t n) noexcept
     return part;
 }
 
-BmpStatus readFileHeader(ByteReader& in, FileHeader& out) noexcept
+Status readFileHeader(ByteReader& in, FileHeader& out) noexcept
 {
     if (in.u16() != kMagicBM)
-        return BmpStatus::NotBitmap;   // also "BA" bitmap arrays and files under 2 bytes
+        return Status::NotBitmap;   // also "BA" bitmap arrays and files under 2 bytes
     in.u32();   // bfSize: often wrong in the wild; the real length counts
     in.u16();   // reserved words, sometimes a hotspot
     in.u16();
     out.offBits = in.u32();
-    return in.ok() ? BmpStatus::Ok : BmpStatus::Truncated;
+    return in.ok() ? Status::Ok : Status::Truncated;
 }
 
-BmpStatus readInfoHeader(ByteReader& in, gdi::BITMAPINFO& out, HeaderLayout& layout) noexcept
+Status readInfoHeader(ByteReader& in, gdi::BITMAPINFO& out, HeaderLayout& layout) noexcept
 {
     const std::uint32_t size = in.u32();
     if (!in.ok())
-        return BmpStatus::Truncated;
+        return Status::Truncated;
     out.bmiHeader = {};
     if (size == kCoreHeaderBytes) {
         readCoreFields(in, out.bmiHeader);
@@ -155,38 +155,38 @@ BmpStatus readInfoHeader(ByteReader& in, gdi::BITMAPINFO& out, HeaderLayout& lay
         readHeaderMasks(in, size, out);
         layout.paletteEntryBytes = 4;
     } else {
-        return BmpStatus::Unsupported;
+        return Status::Unsupported;
     }
     layout.headerBytes = size;
     out.bmiHeader.biSize = kInfoHeaderBytes;
-    return in.ok() ? BmpStatus::Ok : BmpStatus::Truncated;
+    return in.ok() ? Status::Ok : Status::Truncated;
 }
 
-BmpStatus checkHeader(const gdi::BITMAPINFOHEADER& h) noexcept
+Status checkHeader(const gdi::BITMAPINFOHEADER& h) noexcept
 {
     if (h.biPlanes != 1 || h.biWidth <= 0 || h.biHeight == 0)
-        return BmpStatus::NotBitmap;
+        return Status::NotBitmap;
     if (!isDepthForCompression(h.biCompression, h.biBitCount))
-        return BmpStatus::Unsupported;
+        return Status::Unsupported;
     // RLE rows run bottom-up only.
     if (isRle(h.biCompression) && h.biHeight < 0)
-        return BmpStatus::Unsupported;
+        return Status::Unsupported;
     if (magnitude(h.biWidth) * magnitude(h.biHeight) > kMaxPixels)
-        return BmpStatus::TooLarge;
-    return BmpStatus::Ok;
+        return Status::TooLarge;
+    return Status::Ok;
 }
 
-BmpStatus readTrailingMasks(ByteReader& in, const HeaderLayout& layout, gdi::BITMAPINFO& out) noexcept
+Status readTrailingMasks(ByteReader& in, const HeaderLayout& layout, gdi::BITMAPINFO& out) noexcept
 {
     if (layout.headerBytes != kInfoHeaderBytes || out.bmiHeader.biCompression != gdi::BI_BITFIELDS)
-        return BmpStatus::Ok;
+        return Status::Ok;
     out.redMask = in.u32();
     out.greenMask = in.u32();
     out.blueMask = in.u32();
-    return in.ok() ? BmpStatus::Ok : BmpStatus::Truncated;
+    return in.ok() ? Status::Ok : Status::Truncated;
 }
 
-BmpStatus readColorTable(ByteReader& in, std::uint32_t offBits, const HeaderLayout& layout,
+Status readColorTable(ByteReader& in, std::uint32_t offBits, const HeaderLayout& layout,
                          gdi::BITMAPINFO& out)
 {
     const std::uint32_t entryBytes = layout.paletteEntryBytes;
@@ -198,9 +198,9 @@ BmpStatus readColorTable(ByteReader& in, std::uint32_t offBits, const HeaderLayo
     // At most 2^32 × 4 bytes after a small offset: no overflow in 64 bits.
     const std::uint64_t end = in.position() + declared * entryBytes;
     if (end > in.size())
-        return BmpStatus::Truncated;
+        return Status::Truncated;
     if (end > offBits)
-        return BmpStatus::NotBitmap;
+        return Status::NotBitmap;
 
     const std::uint64_t kept = declared < depthEntries ? declared : depthEntries;
     out.bmiColors.resize(static_cast<std::size_t>(kept));
@@ -212,15 +212,15 @@ BmpStatus readColorTable(ByteReader& in, std::uint32_t offBits, const HeaderLayo
         if (entryBytes == 4)
             in.u8();
     }
-    return in.ok() ? BmpStatus::Ok : BmpStatus::Truncated;
+    return in.ok() ? Status::Ok : Status::Truncated;
 }
 
-BmpStatus readPixels(ByteReader& in, std::uint32_t offBits, const gdi::BITMAPINFOHEADER& h,
+Status readPixels(ByteReader& in, std::uint32_t offBits, const gdi::BITMAPINFOHEADER& h,
                      std::span<const std::uint8_t>& out) noexcept
 {
     in.seek(offBits);
     if (!in.ok())
-        return BmpStatus::Truncated;
+        return Status::Truncated;
     std::uint64_t length = 0;
     if (isRle(h.biCompression)) {
         length = in.remaining();
@@ -231,31 +231,31 @@ BmpStatus readPixels(ByteReader& in, std::uint32_t offBits, const gdi::BITMAPINF
         length = gdi::dibStride(static_cast<std::uint32_t>(h.biWidth), h.biBitCount) * magnitude(h.biHeight);
     }
     out = in.take(length);
-    return in.ok() ? BmpStatus::Ok : BmpStatus::Truncated;
+    return in.ok() ? Status::Ok : Status::Truncated;
 }
 
-ParsedBmp parseBmp(std::span<const std::uint8_t> bytes)
+Parsed parse(std::span<const std::uint8_t> bytes)
 {
-    ParsedBmp result;
+    Parsed result;
     ByteReader in(bytes);
     FileHeader file;
     HeaderLayout layout;
     result.status = readFileHeader(in, file);
-    if (result.status == BmpStatus::Ok)
+    if (result.status == Status::Ok)
         result.status = readInfoHeader(in, result.info, layout);
-    if (result.status == BmpStatus::Ok)
+    if (result.status == Status::Ok)
         result.status = checkHeader(result.info.bmiHeader);
-    if (result.status == BmpStatus::Ok)
+    if (result.status == Status::Ok)
         result.status = readTrailingMasks(in, layout, result.info);
-    if (result.status == BmpStatus::Ok)
+    if (result.status == Status::Ok)
         result.status = readColorTable(in, file.offBits, layout, result.info);
-    if (result.status == BmpStatus::Ok)
+    if (result.status == Status::Ok)
         result.status = readPixels(in, file.offBits, result.info.bmiHeader, result.bits);
-    if (result.status != BmpStatus::Ok) {
+    if (result.status != Status::Ok) {
         result.info = {};
         result.bits = {};
     }
     return result;
 }
 
-}   // namespace kit::bmp
+}   // namespace bmp

@@ -12,7 +12,7 @@
 
 namespace {
 
-using kit::BmpStatus;
+using bmp::Status;
 using Bytes = std::span<const std::uint8_t>;
 
 // 1 × 1 at 24 bits: file header, 40-byte info header, one pixel padded to 4 bytes.
@@ -88,7 +88,7 @@ struct HeaderCase {
     Bytes base;
     std::vector<Patch> patches;
     std::size_t keep;   // bytes kept from the front; SIZE_MAX keeps all
-    BmpStatus expected;
+    Status expected;
 };
 
 std::vector<std::uint8_t> build(const HeaderCase& c)
@@ -110,77 +110,77 @@ class BmpHeaders : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(BmpHeaders, YieldStatus)
 {
     const std::vector<std::uint8_t> bytes = build(GetParam());
-    const kit::bmp::ParsedBmp parsed = kit::bmp::parseBmp(bytes);
+    const bmp::Parsed parsed = bmp::parse(bytes);
     EXPECT_EQ(parsed.status, GetParam().expected);
-    if (parsed.status != BmpStatus::Ok) {
+    if (parsed.status != Status::Ok) {
         EXPECT_TRUE(parsed.bits.empty());
         EXPECT_TRUE(parsed.info.bmiColors.empty());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, BmpHeaders, ::testing::Values(
-    HeaderCase{"Empty", kRgb24, {}, 0, BmpStatus::NotBitmap},
-    HeaderCase{"OneByte", kRgb24, {}, 1, BmpStatus::NotBitmap},
-    HeaderCase{"BitmapArray", kRgb24, {{0, 'B' | 'A' << 8, 2}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"TextFile", kRgb24, {{0, 'h' | 'i' << 8, 2}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"FileHeaderCut", kRgb24, {}, 13, BmpStatus::Truncated},
-    HeaderCase{"HeaderSizeCut", kRgb24, {}, 17, BmpStatus::Truncated},
-    HeaderCase{"InfoHeaderCut", kRgb24, {}, 53, BmpStatus::Truncated},
-    HeaderCase{"CoreHeaderCut", kCore1, {}, 25, BmpStatus::Truncated},
-    HeaderCase{"Header56Cut", kHeader56, {}, 69, BmpStatus::Truncated},
-    HeaderCase{"HeaderSize16", kRgb24, {{kHeaderSize, 16, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"HeaderSize64", kRgb24, {{kHeaderSize, 64, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"HeaderSize66", kRgb24, {{kHeaderSize, 66, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"HeaderSizeHuge", kRgb24, {{kHeaderSize, 0xFFFFFFFF, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Planes0", kRgb24, {{kPlanes, 0, 2}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"Planes2", kRgb24, {{kPlanes, 2, 2}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"Width0", kRgb24, {{kWidth, 0, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"WidthNegative", kRgb24, {{kWidth, 0xFFFFFFFF, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"Height0", kRgb24, {{kHeight, 0, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"CoreWidth0", kCore1, {{kWidth, 0, 2}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"Depth0", kRgb24, {{kBitCount, 0, 2}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Depth2", kRgb24, {{kBitCount, 2, 2}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Depth64", kRgb24, {{kBitCount, 64, 2}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Depth30000", kRgb24, {{kBitCount, 30000, 2}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Jpeg", kRgb24, {{kBitCount, 0, 2}, {kCompression, 4, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Png", kRgb24, {{kCompression, 5, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"AlphaBitfields", kRgb24, {{kBitCount, 32, 2}, {kCompression, 6, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Bitfields24", kBitfields16, {{kBitCount, 24, 2}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Rle8At4Bits", kRle8, {{kBitCount, 4, 2}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"Rle4At8Bits", kRle8, {{kCompression, 2, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"RleTopDown", kRle8, {{kHeight, 0xFFFFFFFF, 4}}, kAll, BmpStatus::Unsupported},
-    HeaderCase{"HugeBoth", kRgb24, {{kWidth, 0x7FFFFFFF, 4}, {kHeight, 0x7FFFFFFF, 4}}, kAll, BmpStatus::TooLarge},
-    HeaderCase{"HeightMinInt", kRgb24, {{kHeight, kMinInt32, 4}}, kAll, BmpStatus::TooLarge},
-    HeaderCase{"OnePixelOverCeiling", kRgb24, {{kWidth, 16385, 4}, {kHeight, 16384, 4}}, kAll, BmpStatus::TooLarge},
-    HeaderCase{"AtCeilingButShort", kRgb24, {{kWidth, 16384, 4}, {kHeight, 0xFFFFC000, 4}}, kAll, BmpStatus::Truncated},
-    HeaderCase{"CoreMaxSize", kCore1, {{kWidth, 0xFFFF, 2}, {kWidth + 2, 0xFFFF, 2}}, kAll, BmpStatus::TooLarge},
-    HeaderCase{"PixelsOneByteShort", kRgb24, {}, 57, BmpStatus::Truncated},
-    HeaderCase{"PixelsWithoutPadding", kRgb24, {}, 55, BmpStatus::Truncated},
-    HeaderCase{"TwoRowsOneThere", kRgb24, {{kHeight, 2, 4}}, kAll, BmpStatus::Truncated},
-    HeaderCase{"OffBitsAtEnd", kRgb24, {{kOffBits, 58, 4}}, kAll, BmpStatus::Truncated},
-    HeaderCase{"OffBitsPastEnd", kRgb24, {{kOffBits, 0xFFFFFFFF, 4}}, kAll, BmpStatus::Truncated},
-    HeaderCase{"OffBitsInsideHeader", kRgb24, {{kOffBits, 20, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"OffBitsInsideTable", kPal1, {{kOffBits, 58, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"OffBitsInsideMasks", kBitfields16, {{kOffBits, 60, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"TableCut", kPal1, {}, 60, BmpStatus::Truncated},
-    HeaderCase{"MasksCut", kBitfields16, {}, 62, BmpStatus::Truncated},
-    HeaderCase{"ClrUsedHuge", kPal1, {{kClrUsed, 0xFFFFFFFF, 4}}, kAll, BmpStatus::Truncated},
-    HeaderCase{"ClrUsedPastOffBits", kPal1, {{kClrUsed, 3, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"ClrUsedHugeAt24Bits", kRgb24, {{kClrUsed, 0x40000000, 4}}, kAll, BmpStatus::Truncated},
-    HeaderCase{"CoreTablePastOffBits", kCore1, {{kOffBits, 30, 4}}, kAll, BmpStatus::NotBitmap},
-    HeaderCase{"RleCutInHeader", kRle8, {}, 61, BmpStatus::Truncated}),
+    HeaderCase{"Empty", kRgb24, {}, 0, Status::NotBitmap},
+    HeaderCase{"OneByte", kRgb24, {}, 1, Status::NotBitmap},
+    HeaderCase{"BitmapArray", kRgb24, {{0, 'B' | 'A' << 8, 2}}, kAll, Status::NotBitmap},
+    HeaderCase{"TextFile", kRgb24, {{0, 'h' | 'i' << 8, 2}}, kAll, Status::NotBitmap},
+    HeaderCase{"FileHeaderCut", kRgb24, {}, 13, Status::Truncated},
+    HeaderCase{"HeaderSizeCut", kRgb24, {}, 17, Status::Truncated},
+    HeaderCase{"InfoHeaderCut", kRgb24, {}, 53, Status::Truncated},
+    HeaderCase{"CoreHeaderCut", kCore1, {}, 25, Status::Truncated},
+    HeaderCase{"Header56Cut", kHeader56, {}, 69, Status::Truncated},
+    HeaderCase{"HeaderSize16", kRgb24, {{kHeaderSize, 16, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"HeaderSize64", kRgb24, {{kHeaderSize, 64, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"HeaderSize66", kRgb24, {{kHeaderSize, 66, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"HeaderSizeHuge", kRgb24, {{kHeaderSize, 0xFFFFFFFF, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"Planes0", kRgb24, {{kPlanes, 0, 2}}, kAll, Status::NotBitmap},
+    HeaderCase{"Planes2", kRgb24, {{kPlanes, 2, 2}}, kAll, Status::NotBitmap},
+    HeaderCase{"Width0", kRgb24, {{kWidth, 0, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"WidthNegative", kRgb24, {{kWidth, 0xFFFFFFFF, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"Height0", kRgb24, {{kHeight, 0, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"CoreWidth0", kCore1, {{kWidth, 0, 2}}, kAll, Status::NotBitmap},
+    HeaderCase{"Depth0", kRgb24, {{kBitCount, 0, 2}}, kAll, Status::Unsupported},
+    HeaderCase{"Depth2", kRgb24, {{kBitCount, 2, 2}}, kAll, Status::Unsupported},
+    HeaderCase{"Depth64", kRgb24, {{kBitCount, 64, 2}}, kAll, Status::Unsupported},
+    HeaderCase{"Depth30000", kRgb24, {{kBitCount, 30000, 2}}, kAll, Status::Unsupported},
+    HeaderCase{"Jpeg", kRgb24, {{kBitCount, 0, 2}, {kCompression, 4, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"Png", kRgb24, {{kCompression, 5, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"AlphaBitfields", kRgb24, {{kBitCount, 32, 2}, {kCompression, 6, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"Bitfields24", kBitfields16, {{kBitCount, 24, 2}}, kAll, Status::Unsupported},
+    HeaderCase{"Rle8At4Bits", kRle8, {{kBitCount, 4, 2}}, kAll, Status::Unsupported},
+    HeaderCase{"Rle4At8Bits", kRle8, {{kCompression, 2, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"RleTopDown", kRle8, {{kHeight, 0xFFFFFFFF, 4}}, kAll, Status::Unsupported},
+    HeaderCase{"HugeBoth", kRgb24, {{kWidth, 0x7FFFFFFF, 4}, {kHeight, 0x7FFFFFFF, 4}}, kAll, Status::TooLarge},
+    HeaderCase{"HeightMinInt", kRgb24, {{kHeight, kMinInt32, 4}}, kAll, Status::TooLarge},
+    HeaderCase{"OnePixelOverCeiling", kRgb24, {{kWidth, 16385, 4}, {kHeight, 16384, 4}}, kAll, Status::TooLarge},
+    HeaderCase{"AtCeilingButShort", kRgb24, {{kWidth, 16384, 4}, {kHeight, 0xFFFFC000, 4}}, kAll, Status::Truncated},
+    HeaderCase{"CoreMaxSize", kCore1, {{kWidth, 0xFFFF, 2}, {kWidth + 2, 0xFFFF, 2}}, kAll, Status::TooLarge},
+    HeaderCase{"PixelsOneByteShort", kRgb24, {}, 57, Status::Truncated},
+    HeaderCase{"PixelsWithoutPadding", kRgb24, {}, 55, Status::Truncated},
+    HeaderCase{"TwoRowsOneThere", kRgb24, {{kHeight, 2, 4}}, kAll, Status::Truncated},
+    HeaderCase{"OffBitsAtEnd", kRgb24, {{kOffBits, 58, 4}}, kAll, Status::Truncated},
+    HeaderCase{"OffBitsPastEnd", kRgb24, {{kOffBits, 0xFFFFFFFF, 4}}, kAll, Status::Truncated},
+    HeaderCase{"OffBitsInsideHeader", kRgb24, {{kOffBits, 20, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"OffBitsInsideTable", kPal1, {{kOffBits, 58, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"OffBitsInsideMasks", kBitfields16, {{kOffBits, 60, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"TableCut", kPal1, {}, 60, Status::Truncated},
+    HeaderCase{"MasksCut", kBitfields16, {}, 62, Status::Truncated},
+    HeaderCase{"ClrUsedHuge", kPal1, {{kClrUsed, 0xFFFFFFFF, 4}}, kAll, Status::Truncated},
+    HeaderCase{"ClrUsedPastOffBits", kPal1, {{kClrUsed, 3, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"ClrUsedHugeAt24Bits", kRgb24, {{kClrUsed, 0x40000000, 4}}, kAll, Status::Truncated},
+    HeaderCase{"CoreTablePastOffBits", kCore1, {{kOffBits, 30, 4}}, kAll, Status::NotBitmap},
+    HeaderCase{"RleCutInHeader", kRle8, {}, 61, Status::Truncated}),
     [](const auto& row) { return row.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Accepted, BmpHeaders, ::testing::Values(
-    HeaderCase{"Rgb24", kRgb24, {}, kAll, BmpStatus::Ok},
-    HeaderCase{"FileSizeLies", kRgb24, {{2, 0xFFFFFFFF, 4}}, kAll, BmpStatus::Ok},
-    HeaderCase{"SizeImageLies", kRgb24, {{kSizeImage, 0x7FFFFFFF, 4}}, kAll, BmpStatus::Ok},
-    HeaderCase{"TopDown", kRgb24, {{kHeight, 0xFFFFFFFF, 4}}, kAll, BmpStatus::Ok},
-    HeaderCase{"Pal1", kPal1, {}, kAll, BmpStatus::Ok},
-    HeaderCase{"Core1", kCore1, {}, kAll, BmpStatus::Ok},
-    HeaderCase{"Bitfields16", kBitfields16, {}, kAll, BmpStatus::Ok},
-    HeaderCase{"Rle8", kRle8, {}, kAll, BmpStatus::Ok},
-    HeaderCase{"Header56", kHeader56, {}, kAll, BmpStatus::Ok}),
+    HeaderCase{"Rgb24", kRgb24, {}, kAll, Status::Ok},
+    HeaderCase{"FileSizeLies", kRgb24, {{2, 0xFFFFFFFF, 4}}, kAll, Status::Ok},
+    HeaderCase{"SizeImageLies", kRgb24, {{kSizeImage, 0x7FFFFFFF, 4}}, kAll, Status::Ok},
+    HeaderCase{"TopDown", kRgb24, {{kHeight, 0xFFFFFFFF, 4}}, kAll, Status::Ok},
+    HeaderCase{"Pal1", kPal1, {}, kAll, Status::Ok},
+    HeaderCase{"Core1", kCore1, {}, kAll, Status::Ok},
+    HeaderCase{"Bitfields16", kBitfields16, {}, kAll, Status::Ok},
+    HeaderCase{"Rle8", kRle8, {}, kAll, Status::Ok},
+    HeaderCase{"Header56", kHeader56, {}, kAll, Status::Ok}),
     [](const auto& row) { return row.param.name; });
 
 // What a good parse hands on: the header in its 40-byte form, masks, the
@@ -202,9 +202,9 @@ class BmpParse : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(BmpParse, HandsOnHeaderTableAndPixels)
 {
     const ParseCase& c = GetParam();
-    const std::vector<std::uint8_t> bytes = build({c.name, c.file, c.patches, kAll, BmpStatus::Ok});
-    const kit::bmp::ParsedBmp parsed = kit::bmp::parseBmp(bytes);
-    ASSERT_EQ(parsed.status, BmpStatus::Ok);
+    const std::vector<std::uint8_t> bytes = build({c.name, c.file, c.patches, kAll, Status::Ok});
+    const bmp::Parsed parsed = bmp::parse(bytes);
+    ASSERT_EQ(parsed.status, Status::Ok);
     const gdi::BITMAPINFOHEADER& h = parsed.info.bmiHeader;
     EXPECT_EQ(h.biSize, 40U);
     EXPECT_EQ(h.biWidth, c.width);
@@ -249,7 +249,7 @@ TEST(ByteReader, FailureIsSticky)
 {
     constexpr std::uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
     static_assert(sizeof bytes == 6);
-    kit::bmp::ByteReader in(bytes);
+    bmp::ByteReader in(bytes);
     EXPECT_EQ(in.u32(), 0x04030201U);
     EXPECT_EQ(in.u32(), 0U);   // only two bytes left
     EXPECT_FALSE(in.ok());
@@ -272,7 +272,7 @@ TEST_P(ByteReaderMoves, StayInsideTheBytes)
     constexpr std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8};
     static_assert(sizeof bytes == 8);
     const MoveCase& c = GetParam();
-    kit::bmp::ByteReader in(bytes);
+    bmp::ByteReader in(bytes);
     in.seek(c.seekTo);
     in.skip(c.skipBy);
     const auto part = in.take(c.takeCount);

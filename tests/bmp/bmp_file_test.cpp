@@ -19,7 +19,7 @@
 
 namespace {
 
-using kit::BmpStatus;
+using bmp::Status;
 namespace fs = std::filesystem;
 
 const std::string kSuite = HSL_TESTDATA_DIR "/bmpsuite/";
@@ -54,7 +54,7 @@ protected:
         fs::remove_all(m_dir);
         GdiLeakCheck::TearDown();
     }
-    static void release(const kit::BmpLoadResult& r)
+    static void release(const bmp::LoadResult& r)
     {
         gdi::DeleteObject(r.bitmap);
         gdi::DeleteObject(r.palette);
@@ -67,16 +67,16 @@ protected:
 struct FileCase {
     std::string name;
     std::function<fs::path(const fs::path& dir)> make;
-    BmpStatus expected;
+    Status expected;
 };
 
 class BmpFileRoads : public BmpFileTest, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(BmpFileRoads, YieldStatus)
 {
-    const kit::BmpLoadResult r = kit::loadBmpFile(GetParam().make(m_dir).string(), m_dc);
+    const bmp::LoadResult r = bmp::loadFile(GetParam().make(m_dir).string(), m_dc);
     EXPECT_EQ(r.status, GetParam().expected);
-    EXPECT_EQ(r.bitmap != gdi::HBITMAP::Null, r.status == BmpStatus::Ok);
+    EXPECT_EQ(r.bitmap != gdi::HBITMAP::Null, r.status == Status::Ok);
     release(r);
 }
 
@@ -88,17 +88,17 @@ fs::path writeFile(const fs::path& dir, const std::string& text)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, BmpFileRoads, ::testing::Values(
-    FileCase{"Missing", [](const fs::path& d) { return d / "missing.bmp"; }, BmpStatus::Unreadable},
-    FileCase{"Folder", [](const fs::path& d) { return d; }, BmpStatus::Unreadable},
-    FileCase{"Empty", [](const fs::path& d) { return writeFile(d, ""); }, BmpStatus::NotBitmap},
-    FileCase{"Text", [](const fs::path& d) { return writeFile(d, "not a picture\n"); }, BmpStatus::NotBitmap},
+    FileCase{"Missing", [](const fs::path& d) { return d / "missing.bmp"; }, Status::Unreadable},
+    FileCase{"Folder", [](const fs::path& d) { return d; }, Status::Unreadable},
+    FileCase{"Empty", [](const fs::path& d) { return writeFile(d, ""); }, Status::NotBitmap},
+    FileCase{"Text", [](const fs::path& d) { return writeFile(d, "not a picture\n"); }, Status::NotBitmap},
     // Sparse: refused from its size alone, before a byte is read.
     FileCase{"AboveTheFileCap", [](const fs::path& d) {
         const fs::path p = writeFile(d, "BM");
-        fs::resize_file(p, kit::kMaxBmpFileBytes + 1);
+        fs::resize_file(p, bmp::kMaxFileBytes + 1);
         return p;
-    }, BmpStatus::TooLarge},
-    FileCase{"Picture", [](const fs::path&) { return fs::path(kSuite + "g/pal4.bmp"); }, BmpStatus::Ok}),
+    }, Status::TooLarge},
+    FileCase{"Picture", [](const fs::path&) { return fs::path(kSuite + "g/pal4.bmp"); }, Status::Ok}),
     [](const auto& row) { return row.param.name; });
 
 // Every cut of a file: cut in the headers or the colour table it is Truncated;
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, BmpFileRoads, ::testing::Values(
 struct CutCase {
     std::string name;
     std::string file;
-    BmpStatus cutInPixels;
+    Status cutInPixels;
 };
 
 class BmpEveryCut : public BmpFileTest, public ::testing::WithParamInterface<CutCase> {};
@@ -122,25 +122,25 @@ TEST_P(BmpEveryCut, NeverReadsPastTheEnd)
     for (std::size_t n = 0; n < whole.size(); ++n) {
         const auto cut = std::make_unique<std::uint8_t[]>(n);
         std::copy_n(whole.begin(), n, cut.get());
-        const kit::BmpLoadResult r = kit::loadBmp({cut.get(), n}, m_dc);
-        const BmpStatus expected = n < 2 ? BmpStatus::NotBitmap
-                                   : n < pixelsAt ? BmpStatus::Truncated
+        const bmp::LoadResult r = bmp::load({cut.get(), n}, m_dc);
+        const Status expected = n < 2 ? Status::NotBitmap
+                                   : n < pixelsAt ? Status::Truncated
                                                   : GetParam().cutInPixels;
         if (r.status != expected && wrong++ == 0)
             ADD_FAILURE() << "cut at " << n << " gave status " << int(r.status);
         release(r);
     }
     EXPECT_EQ(wrong, 0U);
-    const kit::BmpLoadResult full = kit::loadBmp(whole, m_dc);
-    EXPECT_EQ(full.status, BmpStatus::Ok);
+    const bmp::LoadResult full = bmp::load(whole, m_dc);
+    EXPECT_EQ(full.status, Status::Ok);
     release(full);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpEveryCut, ::testing::Values(
-    CutCase{"Rle4", "g/pal4rle.bmp", BmpStatus::Ok},
-    CutCase{"CoreHeader8", "g/pal8os2.bmp", BmpStatus::Truncated},
-    CutCase{"Bitfields16WithTable", "g/rgb16-565pal.bmp", BmpStatus::Truncated},
-    CutCase{"V5Header", "g/pal8v5.bmp", BmpStatus::Truncated}),
+    CutCase{"Rle4", "g/pal4rle.bmp", Status::Ok},
+    CutCase{"CoreHeader8", "g/pal8os2.bmp", Status::Truncated},
+    CutCase{"Bitfields16WithTable", "g/rgb16-565pal.bmp", Status::Truncated},
+    CutCase{"V5Header", "g/pal8v5.bmp", Status::Truncated}),
     [](const auto& row) { return row.param.name; });
 
 // The palette is realised while the bitmap is made, and the context gets its
@@ -151,8 +151,8 @@ TEST_F(BmpFileTest, PutsTheContextsPaletteBack)
     log.palPalEntry.resize(4);
     const gdi::HPALETTE mine = gdi::CreatePalette(&log);
     const gdi::HPALETTE original = gdi::SelectPalette(m_dc, mine, false);
-    const kit::BmpLoadResult r = kit::loadBmpFile(kSuite + "g/pal8.bmp", m_dc);
-    ASSERT_EQ(r.status, BmpStatus::Ok);
+    const bmp::LoadResult r = bmp::loadFile(kSuite + "g/pal8.bmp", m_dc);
+    ASSERT_EQ(r.status, Status::Ok);
     EXPECT_NE(r.palette, gdi::HPALETTE::Null);
     EXPECT_EQ(gdi::SelectPalette(m_dc, original, false), mine);
     EXPECT_TRUE(gdi::DeleteObject(r.palette));   // not left selected anywhere
@@ -165,9 +165,9 @@ TEST_F(BmpFileTest, RefusedBitmapTakesItsPaletteAlong)
 {
     const std::uint64_t limit = gdi::bitmapByteLimit();
     gdi::setBitmapByteLimit(127 * 64 * 4 - 1);
-    const kit::BmpLoadResult r = kit::loadBmpFile(kSuite + "g/pal8.bmp", m_dc);
+    const bmp::LoadResult r = bmp::loadFile(kSuite + "g/pal8.bmp", m_dc);
     gdi::setBitmapByteLimit(limit);
-    EXPECT_EQ(r.status, BmpStatus::Unsupported);
+    EXPECT_EQ(r.status, Status::Unsupported);
     EXPECT_EQ(r.bitmap, gdi::HBITMAP::Null);
     EXPECT_EQ(r.palette, gdi::HPALETTE::Null);
 }

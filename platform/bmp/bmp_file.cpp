@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-namespace kit {
+namespace bmp {
 
 namespace {
 
@@ -25,13 +25,13 @@ constexpr std::size_t kMaxColorsWithoutPalette = 16;
     return gdi::CreatePalette(&log);
 }
 
-[[nodiscard]] BmpLoadResult makeBitmap(const bmp::ParsedBmp& parsed, gdi::HDC dc)
+[[nodiscard]] LoadResult makeBitmap(const Parsed& parsed, gdi::HDC dc)
 {
-    BmpLoadResult result;
+    LoadResult result;
     if (parsed.info.bmiColors.size() > kMaxColorsWithoutPalette) {
         result.palette = makePalette(parsed.info.bmiColors);
         if (result.palette == gdi::HPALETTE::Null)
-            return {BmpStatus::TooLarge};
+            return {Status::TooLarge};
     }
     gdi::HPALETTE previous = gdi::HPALETTE::Null;
     if (result.palette != gdi::HPALETTE::Null) {
@@ -46,52 +46,52 @@ constexpr std::size_t kMaxColorsWithoutPalette = 16;
         // The header passed our checks, so the GDI layer refused the pixels
         // (a bad run-length stream, unusable masks) or the memory.
         gdi::DeleteObject(result.palette);
-        return {BmpStatus::Unsupported};
+        return {Status::Unsupported};
     }
-    result.status = BmpStatus::Ok;
+    result.status = Status::Ok;
     return result;
 }
 
 }   // namespace
 
-BmpLoadResult loadBmp(std::span<const std::uint8_t> bytes, gdi::HDC dc) noexcept
+LoadResult load(std::span<const std::uint8_t> bytes, gdi::HDC dc) noexcept
 {
     try {
-        const bmp::ParsedBmp parsed = bmp::parseBmp(bytes);
-        if (parsed.status != BmpStatus::Ok)
+        const Parsed parsed = parse(bytes);
+        if (parsed.status != Status::Ok)
             return {parsed.status};
         return makeBitmap(parsed, dc);
     } catch (const std::bad_alloc&) {
-        return {BmpStatus::TooLarge};
+        return {Status::TooLarge};
     }
 }
 
-BmpLoadResult loadBmpFile(const std::string& path, gdi::HDC dc) noexcept
+LoadResult loadFile(const std::string& path, gdi::HDC dc) noexcept
 {
     try {
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error))
-            return {BmpStatus::Unreadable};
+            return {Status::Unreadable};
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         if (error)
-            return {BmpStatus::Unreadable};
-        if (size > kMaxBmpFileBytes)
-            return {BmpStatus::TooLarge};
+            return {Status::Unreadable};
+        if (size > kMaxFileBytes)
+            return {Status::TooLarge};
         std::ifstream file(path, std::ios::binary);
         if (!file)
-            return {BmpStatus::Unreadable};
+            return {Status::Unreadable};
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         // A file that shrank meanwhile is parsed as far as it was read.
         bytes.resize(static_cast<std::size_t>(file.gcount()));
         if (file.bad())
-            return {BmpStatus::Unreadable};
-        return loadBmp(bytes, dc);
+            return {Status::Unreadable};
+        return load(bytes, dc);
     } catch (const std::bad_alloc&) {
-        return {BmpStatus::TooLarge};
+        return {Status::TooLarge};
     } catch (const std::exception&) {
-        return {BmpStatus::Unreadable};
+        return {Status::Unreadable};
     }
 }
 
-}   // namespace kit
+}   // namespace bmp
