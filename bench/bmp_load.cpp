@@ -56,7 +56,6 @@ void loadRgb24(benchmark::State& state)
         const bmp::LoadResult result = bmp::load(file, dc);
         if (result.status != bmp::Status::Ok)
             state.SkipWithError("the file did not load");
-        gdi::DeleteObject(result.bitmap);
     }
     gdi::DeleteDC(dc);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));

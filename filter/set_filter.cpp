@@ -3,6 +3,7 @@
 #include "set_filter.h"
 
 #include "hsl.h"
+#include "owned.h"
 #include "pixel_pass.h"
 
 #include <cstddef>
@@ -11,33 +12,6 @@
 
 namespace filter {
 namespace {
-
-// What one call has made so far. Given back in one fixed order, whichever
-// road the call leaves by: selections undone before their objects go.
-struct Scratch {
-    gdi::HDC scratchDc = gdi::HDC::Null;
-    gdi::HDC bitmapDc = gdi::HDC::Null;
-    gdi::HBITMAP scratchBitmap = gdi::HBITMAP::Null;
-    gdi::HBITMAP scratchDcPrevious = gdi::HBITMAP::Null;   // Null while nothing is selected
-    gdi::HBITMAP bitmapDcPrevious = gdi::HBITMAP::Null;
-
-    Scratch() = default;
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch()
-    {
-        if (scratchDcPrevious != gdi::HBITMAP::Null)
-            gdi::SelectObject(scratchDc, scratchDcPrevious);
-        if (scratchBitmap != gdi::HBITMAP::Null)
-            gdi::DeleteObject(scratchBitmap);
-        if (bitmapDcPrevious != gdi::HBITMAP::Null)
-            gdi::SelectObject(bitmapDc, bitmapDcPrevious);   // lets the caller's bitmap go
-        if (scratchDc != gdi::HDC::Null)
-            gdi::DeleteDC(scratchDc);
-        if (bitmapDc != gdi::HDC::Null)
-            gdi::DeleteDC(bitmapDc);
-    }
-};
 
 // Every field set: the scratch is always 32 bits a pixel, bottom-up, no table.
 gdi::BITMAPINFO scratchHeader(std::uint16_t width, std::uint16_t height) noexcept
@@ -65,10 +39,18 @@ void AdjustBitmapHSL(gdi::HDC dc, gdi::HBITMAP bitmap, double saturation, double
 {
     const HSLAdjustment adjustment = MakeHSLAdjustment(saturation, lightness, hue);
 
-    Scratch s;
-    s.scratchDc = gdi::CreateCompatibleDC(dc);
-    s.bitmapDc = gdi::CreateCompatibleDC(dc);
-    if (s.scratchDc == gdi::HDC::Null || s.bitmapDc == gdi::HDC::Null)
+    // What the call makes, declared so that it goes in the reverse order, on
+    // every road out: the scratch bitmap's selection undone, the scratch
+    // bitmap deleted, the caller's bitmap let go, then the two contexts.
+    gdi::OwnedDC bitmapDc;
+    gdi::OwnedDC scratchDc;
+    gdi::Selection bitmapHeld;
+    gdi::OwnedBitmap scratch;
+    gdi::Selection scratchHeld;
+
+    scratchDc = gdi::memoryDC(dc);
+    bitmapDc = gdi::memoryDC(dc);
+    if (!scratchDc || !bitmapDc)
         return;
 
     gdi::BITMAP description;
@@ -82,19 +64,19 @@ void AdjustBitmapHSL(gdi::HDC dc, gdi::HBITMAP bitmap, double saturation, double
     const gdi::BITMAPINFO info =
         scratchHeader(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
     void* bits = nullptr;
-    s.scratchBitmap = gdi::CreateDIBSection(s.scratchDc, &info, gdi::DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (s.scratchBitmap == gdi::HBITMAP::Null || bits == nullptr)
+    scratch.reset(gdi::CreateDIBSection(scratchDc.get(), &info, gdi::DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!scratch || bits == nullptr)
         return;
 
-    s.scratchDcPrevious = gdi::SelectObject(s.scratchDc, s.scratchBitmap);
-    if (s.scratchDcPrevious == gdi::HBITMAP::Null)
+    scratchHeld = gdi::Selection(scratchDc.get(), scratch.get());
+    if (!scratchHeld)
         return;
-    s.bitmapDcPrevious = gdi::SelectObject(s.bitmapDc, bitmap);
-    if (s.bitmapDcPrevious == gdi::HBITMAP::Null)
+    bitmapHeld = gdi::Selection(bitmapDc.get(), bitmap);
+    if (!bitmapHeld)
         return;
 
     // A failed copy in would leave black scratch pixels to be copied out.
-    if (!gdi::BitBlt(s.scratchDc, 0, 0, width, height, s.bitmapDc, 0, 0, gdi::SRCCOPY))
+    if (!gdi::BitBlt(scratchDc.get(), 0, 0, width, height, bitmapDc.get(), 0, 0, gdi::SRCCOPY))
         return;
 
     // Rows follow each other with no gap, so the pass is one run in memory
@@ -103,7 +85,7 @@ void AdjustBitmapHSL(gdi::HDC dc, gdi::HBITMAP bitmap, double saturation, double
                               std::size_t{static_cast<std::uint32_t>(height)} * 4;
     AdjustPixelsHSL(std::span<std::uint8_t>(static_cast<std::uint8_t*>(bits), bytes), adjustment);
 
-    gdi::BitBlt(s.bitmapDc, 0, 0, width, height, s.scratchDc, 0, 0, gdi::SRCCOPY);
+    gdi::BitBlt(bitmapDc.get(), 0, 0, width, height, scratchDc.get(), 0, 0, gdi::SRCCOPY);
 }
 
 void SETFILTER(std::uint32_t dc, std::uint32_t bitmap, double saturation, double lightness,

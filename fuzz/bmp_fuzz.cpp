@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const gdi::HDC screen = gdi::GetDC(gdi::HWND::Null);
-    const bmp::LoadResult result = bmp::load(std::span<const std::uint8_t>(data, size), screen);
-    if ((result.status == bmp::Status::Ok) != (result.bitmap != gdi::HBITMAP::Null))
-        __builtin_trap();
-    gdi::DeleteObject(result.bitmap);
-    gdi::DeleteObject(result.palette);
+    {
+        const bmp::LoadResult result = bmp::load(std::span<const std::uint8_t>(data, size), screen);
+        if ((result.status == bmp::Status::Ok) != static_cast<bool>(result.bitmap))
+            __builtin_trap();
+    }
     gdi::ReleaseDC(gdi::HWND::Null, screen);
     if (gdi::liveObjectCount() != g_liveAtStart)
         __builtin_trap();

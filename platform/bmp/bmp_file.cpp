@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -16,13 +17,13 @@ namespace {
 // of their own while the picture is converted and whenever it is shown.
 constexpr std::size_t kMaxColorsWithoutPalette = 16;
 
-[[nodiscard]] gdi::HPALETTE makePalette(const std::vector<gdi::RGBQUAD>& colors)
+[[nodiscard]] gdi::OwnedPalette makePalette(const std::vector<gdi::RGBQUAD>& colors)
 {
     gdi::LOGPALETTE log;
     log.palPalEntry.reserve(colors.size());
     for (const gdi::RGBQUAD& c : colors)
         log.palPalEntry.push_back({c.rgbRed, c.rgbGreen, c.rgbBlue, 0});
-    return gdi::CreatePalette(&log);
+    return gdi::OwnedPalette(gdi::CreatePalette(&log));
 }
 
 [[nodiscard]] LoadResult makeBitmap(const Parsed& parsed, gdi::HDC dc)
@@ -30,24 +31,21 @@ constexpr std::size_t kMaxColorsWithoutPalette = 16;
     LoadResult result;
     if (parsed.info.bmiColors.size() > kMaxColorsWithoutPalette) {
         result.palette = makePalette(parsed.info.bmiColors);
-        if (result.palette == gdi::HPALETTE::Null)
-            return {Status::TooLarge};
+        if (!result.palette)
+            return {Status::OutOfMemory};
     }
-    gdi::HPALETTE previous = gdi::HPALETTE::Null;
-    if (result.palette != gdi::HPALETTE::Null) {
-        previous = gdi::SelectPalette(dc, result.palette, false);
-        gdi::RealizePalette(dc);
+    {
+        std::optional<gdi::PaletteSelection> selected;
+        if (result.palette) {
+            selected.emplace(dc, result.palette.get());
+            gdi::RealizePalette(dc);
+        }
+        result.bitmap.reset(gdi::CreateDIBitmap(dc, &parsed.info.bmiHeader, gdi::CBM_INIT, parsed.bits,
+                                                &parsed.info, gdi::DIB_RGB_COLORS));
     }
-    result.bitmap = gdi::CreateDIBitmap(dc, &parsed.info.bmiHeader, gdi::CBM_INIT, parsed.bits,
-                                        &parsed.info, gdi::DIB_RGB_COLORS);
-    if (result.palette != gdi::HPALETTE::Null)
-        gdi::SelectPalette(dc, previous, false);
-    if (result.bitmap == gdi::HBITMAP::Null) {
-        // The header passed our checks, so the GDI layer refused the pixels
-        // (a bad run-length stream, unusable masks) or the memory.
-        gdi::DeleteObject(result.palette);
-        return {Status::Unsupported};
-    }
+    // The parser has checked everything the GDI layer would refuse but the memory.
+    if (!result.bitmap)
+        return {Status::OutOfMemory};
     result.status = Status::Ok;
     return result;
 }
@@ -62,7 +60,7 @@ LoadResult load(std::span<const std::uint8_t> bytes, gdi::HDC dc) noexcept
             return {parsed.status};
         return makeBitmap(parsed, dc);
     } catch (const std::bad_alloc&) {
-        return {Status::TooLarge};
+        return {Status::OutOfMemory};
     }
 }
 
@@ -88,7 +86,7 @@ LoadResult loadFile(const std::string& path, gdi::HDC dc) noexcept
             return {Status::Unreadable};
         return load(bytes, dc);
     } catch (const std::bad_alloc&) {
-        return {Status::TooLarge};
+        return {Status::OutOfMemory};
     } catch (const std::exception&) {
         return {Status::Unreadable};
     }

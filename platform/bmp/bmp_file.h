@@ -4,6 +4,7 @@
 
 #include "bmp_reader.h"
 #include "gdi.h"
+#include "owned.h"
 
 #include <cstdint>
 #include <span>
@@ -15,12 +16,12 @@ namespace bmp {
 // pixels at 32 bits) plus room for headers, colour table and trailing data.
 inline constexpr std::uint64_t kMaxFileBytes = (std::uint64_t{1} << 30) + (std::uint64_t{1} << 20);
 
-// bitmap and palette are Null unless status is Ok; palette is Null also when
-// the colour table has 16 entries or fewer. The caller owns both.
+// bitmap and palette are empty unless status is Ok; palette is empty also
+// when the colour table has 16 entries or fewer.
 struct LoadResult {
     Status status = Status::NotBitmap;
-    gdi::HBITMAP bitmap = gdi::HBITMAP::Null;
-    gdi::HPALETTE palette = gdi::HPALETTE::Null;
+    gdi::OwnedBitmap bitmap{};
+    gdi::OwnedPalette palette{};
 };
 
 // Parses a whole file held in memory; never reads outside `bytes`.

@@ -16,7 +16,8 @@ namespace bmp {
 //   Truncated:   the file ends before its headers, colour table or pixel array
 //   Unsupported: a bitmap in a form we do not read (header size, depth, compression)
 //   TooLarge:    the picture or the file is above our ceiling
-enum class Status : std::uint8_t { Ok, Unreadable, NotBitmap, Truncated, Unsupported, TooLarge };
+//   OutOfMemory: the memory for the file or its bitmap could not be had
+enum class Status : std::uint8_t { Ok, Unreadable, NotBitmap, Truncated, Unsupported, TooLarge, OutOfMemory };
 
 // A picture above this is refused before anything is allocated: at 32 bits a
 // pixel it is the GDI layer's whole per-bitmap byte budget.

@@ -4,6 +4,7 @@
 
 #include "bmp_file.h"
 #include "error.h"
+#include "owned.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -33,35 +34,6 @@ bool fileExists(const std::string& name)
     const auto status = std::filesystem::status(name, error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
-
-// A memory device context that puts back what it held before it is deleted.
-class MemoryDC {
-public:
-    MemoryDC() noexcept : m_dc(gdi::CreateCompatibleDC(gdi::HDC::Null)) {}
-    ~MemoryDC()
-    {
-        if (m_previous != gdi::HBITMAP::Null)
-            gdi::SelectObject(m_dc, m_previous);
-        gdi::DeleteDC(m_dc);
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-
-    bool select(gdi::HBITMAP bitmap) noexcept
-    {
-        const gdi::HBITMAP previous = gdi::SelectObject(m_dc, bitmap);
-        if (previous == gdi::HBITMAP::Null)
-            return false;
-        if (m_previous == gdi::HBITMAP::Null)
-            m_previous = previous;
-        return true;
-    }
-    [[nodiscard]] gdi::HDC get() const noexcept { return m_dc; }
-
-private:
-    gdi::HDC m_dc;
-    gdi::HBITMAP m_previous = gdi::HBITMAP::Null;
-};
 
 }   // namespace
 
@@ -118,12 +90,12 @@ void TBitmap::LoadBMP(const std::string& text)
 void TBitmap::readFile(const std::string& name)
 {
     const gdi::HDC dc = GetDC();
-    const bmp::LoadResult result = bmp::loadFile(name, dc);
+    bmp::LoadResult result = bmp::loadFile(name, dc);
     ReleaseDC();
     gdi::DeleteObject(hBitmap);
     gdi::DeleteObject(hPalette);
-    hBitmap = result.bitmap;
-    hPalette = result.palette;
+    hBitmap = result.bitmap.release();   // the control owns both now
+    hPalette = result.palette.release();
     m_file = name;
     m_rereadAllowed = hBitmap != gdi::HBITMAP::Null;
     fitScrollBars();
@@ -208,22 +180,22 @@ QImage TBitmap::visiblePart(QPoint offset, QSize view) const
     format.bmiHeader.biHeight = -height;
     format.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    const gdi::HBITMAP section = gdi::CreateDIBSection(gdi::HDC::Null, &format, gdi::DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (section == gdi::HBITMAP::Null || bits == nullptr) {
-        gdi::DeleteObject(section);
+    const gdi::OwnedBitmap section(
+        gdi::CreateDIBSection(gdi::HDC::Null, &format, gdi::DIB_RGB_COLORS, &bits, nullptr, 0));
+    const gdi::OwnedDC source = gdi::memoryDC();
+    const gdi::OwnedDC target = gdi::memoryDC();
+    if (!section || bits == nullptr || !source || !target)
         return {};
-    }
     QImage image;
     {
-        MemoryDC source;
-        MemoryDC target;
         // A bitmap that another device context holds cannot be read now.
-        if (source.select(hBitmap) && target.select(section) &&
+        const gdi::Selection sourceHeld(source.get(), hBitmap);
+        const gdi::Selection targetHeld(target.get(), section.get());
+        if (sourceHeld && targetHeld &&
             gdi::BitBlt(target.get(), 0, 0, width, height, source.get(), offset.x(), offset.y(), gdi::SRCCOPY)) {
             image = QImage(static_cast<const uchar*>(bits), width, height, width * 4, QImage::Format_RGB32).copy();
         }
     }
-    gdi::DeleteObject(section);
     // The screen format leaves the top byte 0; Qt's RGB32 wants it 0xFF.
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));

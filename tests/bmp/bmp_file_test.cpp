@@ -54,11 +54,6 @@ protected:
         fs::remove_all(m_dir);
         GdiLeakCheck::TearDown();
     }
-    static void release(const bmp::LoadResult& r)
-    {
-        gdi::DeleteObject(r.bitmap);
-        gdi::DeleteObject(r.palette);
-    }
 
     fs::path m_dir;
     gdi::HDC m_dc = gdi::HDC::Null;
@@ -76,8 +71,7 @@ TEST_P(BmpFileRoads, YieldStatus)
 {
     const bmp::LoadResult r = bmp::loadFile(GetParam().make(m_dir).string(), m_dc);
     EXPECT_EQ(r.status, GetParam().expected);
-    EXPECT_EQ(r.bitmap != gdi::HBITMAP::Null, r.status == Status::Ok);
-    release(r);
+    EXPECT_EQ(static_cast<bool>(r.bitmap), r.status == Status::Ok);
 }
 
 fs::path writeFile(const fs::path& dir, const std::string& text)
@@ -128,12 +122,10 @@ TEST_P(BmpEveryCut, NeverReadsPastTheEnd)
                                                   : GetParam().cutInPixels;
         if (r.status != expected && wrong++ == 0)
             ADD_FAILURE() << "cut at " << n << " gave status " << int(r.status);
-        release(r);
     }
     EXPECT_EQ(wrong, 0U);
     const bmp::LoadResult full = bmp::load(whole, m_dc);
     EXPECT_EQ(full.status, Status::Ok);
-    release(full);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BmpEveryCut, ::testing::Values(
@@ -151,12 +143,11 @@ TEST_F(BmpFileTest, PutsTheContextsPaletteBack)
     log.palPalEntry.resize(4);
     const gdi::HPALETTE mine = gdi::CreatePalette(&log);
     const gdi::HPALETTE original = gdi::SelectPalette(m_dc, mine, false);
-    const bmp::LoadResult r = bmp::loadFile(kSuite + "g/pal8.bmp", m_dc);
+    bmp::LoadResult r = bmp::loadFile(kSuite + "g/pal8.bmp", m_dc);
     ASSERT_EQ(r.status, Status::Ok);
-    EXPECT_NE(r.palette, gdi::HPALETTE::Null);
+    ASSERT_TRUE(r.palette);
     EXPECT_EQ(gdi::SelectPalette(m_dc, original, false), mine);
-    EXPECT_TRUE(gdi::DeleteObject(r.palette));   // not left selected anywhere
-    EXPECT_TRUE(gdi::DeleteObject(r.bitmap));
+    EXPECT_TRUE(gdi::DeleteObject(r.palette.release()));   // not left selected anywhere
     EXPECT_TRUE(gdi::DeleteObject(mine));
 }
 
@@ -167,9 +158,9 @@ TEST_F(BmpFileTest, RefusedBitmapTakesItsPaletteAlong)
     gdi::setBitmapByteLimit(127 * 64 * 4 - 1);
     const bmp::LoadResult r = bmp::loadFile(kSuite + "g/pal8.bmp", m_dc);
     gdi::setBitmapByteLimit(limit);
-    EXPECT_EQ(r.status, Status::Unsupported);
-    EXPECT_EQ(r.bitmap, gdi::HBITMAP::Null);
-    EXPECT_EQ(r.palette, gdi::HPALETTE::Null);
+    EXPECT_EQ(r.status, Status::OutOfMemory);
+    EXPECT_FALSE(r.bitmap);
+    EXPECT_FALSE(r.palette);
 }
 
 }   // namespace

@@ -173,18 +173,16 @@ TEST_P(BmpSuite, LoadsAsItsReference)
     const gdi::HDC dc = gdi::CreateCompatibleDC(gdi::HDC::Null);
     const bmp::LoadResult result = bmp::loadFile(kSuite + c.file, dc);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.bitmap != gdi::HBITMAP::Null, result.status == Status::Ok);
-    EXPECT_EQ(result.palette != gdi::HPALETTE::Null, c.palette);
-    if (!c.reference.empty() && result.bitmap != gdi::HBITMAP::Null) {
+    EXPECT_EQ(static_cast<bool>(result.bitmap), result.status == Status::Ok);
+    EXPECT_EQ(static_cast<bool>(result.palette), c.palette);
+    if (!c.reference.empty() && result.bitmap) {
         // Non-premultiplied 8-bit channels, whatever depth the reference has.
         const QImage reference = QImage(QString::fromStdString(kSuite + "html/" + c.reference))
                                      .convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(reference.isNull()) << c.reference;
-        const Difference d = compareWithReference(kit::testing::readPixels(result.bitmap), reference);
+        const Difference d = compareWithReference(kit::testing::readPixels(result.bitmap.get()), reference);
         EXPECT_EQ(d.pixels, c.differing) << c.reference << d.first;
     }
-    EXPECT_EQ(gdi::DeleteObject(result.bitmap), result.bitmap != gdi::HBITMAP::Null);
-    EXPECT_EQ(gdi::DeleteObject(result.palette), result.palette != gdi::HPALETTE::Null);
     EXPECT_TRUE(gdi::DeleteDC(dc));
 }
 
