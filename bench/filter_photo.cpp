@@ -29,4 +29,16 @@ std::vector<std::uint8_t> photoPixels(int width, int height)
     return bytes;
 }
 
+Amounts sliderRelease(int n)
+{
+    // How often each slider has moved by release n. All start at 0; the steps
+    // are prime to the ranges (361 and 201 values), so a value comes back
+    // only after a full cycle.
+    const int hueMoves = n / 3 + 1, satMoves = (n + 2) / 3, ligMoves = (n + 1) / 3;
+    const auto along = [](int moves, int step, int half) {
+        return static_cast<double>((moves * step + half) % (2 * half + 1) - half);
+    };
+    return {along(satMoves, 23, 100), along(ligMoves, 29, 100), along(hueMoves, 37, 180) + 360};
+}
+
 }   // namespace filterbench
