@@ -4,13 +4,15 @@
 
 #include "bmp_file.h"
 #include "error.h"
-#include "owned.h"
+#include "pixels.h"
 
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -170,37 +172,19 @@ QPoint TBitmap::scrollOffset() const
 
 QImage TBitmap::visiblePart(QPoint offset, QSize view) const
 {
-    const QSize picture = pictureSize();
-    const int width = std::min(picture.width() - offset.x(), view.width());
-    const int height = std::min(picture.height() - offset.y(), view.height());
-    if (width <= 0 || height <= 0)
+    // Empty also while another device context holds the bitmap: it cannot be read now.
+    const gdi::Pixels part = gdi::readPixels(hBitmap, offset.x(), offset.y(), view.width(), view.height());
+    if (part.rgb.empty())
         return {};
-    gdi::BITMAPINFO format;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const gdi::OwnedBitmap section(
-        gdi::CreateDIBSection(gdi::HDC::Null, &format, gdi::DIB_RGB_COLORS, &bits, nullptr, 0));
-    const gdi::OwnedDC source = gdi::memoryDC();
-    const gdi::OwnedDC target = gdi::memoryDC();
-    if (!section || bits == nullptr || !source || !target)
+    QImage image(part.width, part.height, QImage::Format_RGB32);
+    if (image.isNull())
         return {};
-    QImage image;
-    {
-        // A bitmap that another device context holds cannot be read now.
-        const gdi::Selection sourceHeld(source.get(), hBitmap);
-        const gdi::Selection targetHeld(target.get(), section.get());
-        if (sourceHeld && targetHeld &&
-            gdi::BitBlt(target.get(), 0, 0, width, height, source.get(), offset.x(), offset.y(), gdi::SRCCOPY)) {
-            image = QImage(static_cast<const uchar*>(bits), width, height, width * 4, QImage::Format_RGB32).copy();
-        }
-    }
-    // The screen format leaves the top byte 0; Qt's RGB32 wants it 0xFF.
-    for (int y = 0; y < image.height(); ++y) {
+    // Qt's RGB32 wants the top byte 0xFF.
+    for (int y = 0; y < part.height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] |= 0xFF000000U;
+        const std::uint32_t* from = part.rgb.data() + std::size_t(y) * std::size_t(part.width);
+        for (int x = 0; x < part.width; ++x)
+            row[x] = from[x] | 0xFF000000U;
     }
     return image;
 }

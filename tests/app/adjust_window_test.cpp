@@ -4,7 +4,7 @@
 
 #include "bar.h"
 #include "bitmap_functions.h"
-#include "bmp_pixels.h"
+#include "gdi_support.h"
 #include "center.h"
 #include "picture.h"
 #include "set_filter.h"
@@ -33,7 +33,7 @@ const std::string kPicture =
 
 QRgb rgbOf(gdi::COLORREF c) { return qRgb(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c)); }
 
-std::vector<std::uint32_t> pixelsOf(gdi::HBITMAP bitmap) { return kit::testing::readPixels(bitmap).rgb; }
+std::vector<std::uint32_t> pixelsOf(gdi::HBITMAP bitmap) { return gdi::readPixels(bitmap).rgb; }
 
 class AdjustWindowTest : public ::testing::Test {
 protected:

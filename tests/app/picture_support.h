@@ -12,7 +12,7 @@
 
 namespace apptest {
 
-// Pixels as 0x00RRGGBB, top row first, the way kit::testing::readPixels gives them.
+// Pixels as 0x00RRGGBB, top row first, the way gdi::readPixels gives them.
 struct Picture {
     int width = 0;
     int height = 0;

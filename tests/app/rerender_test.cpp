@@ -303,7 +303,7 @@ TEST(MainRun, ClosingTheWindowLeavesNoneOfTheToolsObjectsAlive)
         hue->setFocus();
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
         bitmapsWhileOpen = gdi::liveObjectCount(gdi::OBJ_BITMAP);
-        shownWhileOpen = kit::testing::readPixels(picture->hBitmap).rgb;
+        shownWhileOpen = gdi::readPixels(picture->hBitmap).rgb;
         window->close();
     });
     app::MAIN();

@@ -191,9 +191,9 @@ QPoint AppWindowTest::scrollPosition() const
     return {m_v.oBmp->horizontalScrollBar()->value(), m_v.oBmp->verticalScrollBar()->value()};
 }
 
-kit::testing::Pixels AppWindowTest::shown() const { return kit::testing::readPixels(m_v.oBmp->hBitmap); }
+gdi::Pixels AppWindowTest::shown() const { return gdi::readPixels(m_v.oBmp->hBitmap); }
 
-kit::testing::Pixels AppWindowTest::untouched() const { return kit::testing::readPixels(m_v.hBmpOrg); }
+gdi::Pixels AppWindowTest::untouched() const { return gdi::readPixels(m_v.hBmpOrg); }
 
 std::vector<std::uint32_t> AppWindowTest::expectedNow() const
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "adjust_window.h"
-#include "bmp_pixels.h"
+#include "gdi_support.h"
 #include "picture_support.h"
 
 #include <QImage>
@@ -96,8 +96,8 @@ protected:
     void scrollPicture(QPoint to);
     [[nodiscard]] QPoint scrollPosition() const;
 
-    [[nodiscard]] kit::testing::Pixels shown() const;
-    [[nodiscard]] kit::testing::Pixels untouched() const;
+    [[nodiscard]] gdi::Pixels shown() const;
+    [[nodiscard]] gdi::Pixels untouched() const;
     // The untouched copy through the filter once, with the amounts held now.
     [[nodiscard]] std::vector<std::uint32_t> expectedNow() const;
     // Bitmaps alive beyond those alive when the test began.

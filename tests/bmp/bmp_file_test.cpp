@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loading from disk and into the GDI layer: file roads, every cut of a file, palettes, refusals.
 #include "bmp_file.h"
-#include "bmp_pixels.h"
+#include "gdi_support.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ std::uint32_t offBitsOf(const std::vector<std::uint8_t>& file)
            | std::uint32_t{file.at(13)} << 24;
 }
 
-class BmpFileTest : public kit::testing::GdiLeakCheck {
+class BmpFileTest : public testsupport::GdiLeakCheck {
 protected:
     void SetUp() override
     {
@@ -52,7 +52,7 @@ protected:
     {
         gdi::DeleteDC(m_dc);
         fs::remove_all(m_dir);
-        GdiLeakCheck::TearDown();
+        testsupport::GdiLeakCheck::TearDown();
     }
 
     fs::path m_dir;

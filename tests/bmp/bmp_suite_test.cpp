@@ -2,7 +2,7 @@
 // The BMP conformance suite: every good file equals its reference picture; every other file
 // has a fixed outcome, so a change of behaviour shows; nothing leaks either way.
 #include "bmp_file.h"
-#include "bmp_pixels.h"
+#include "gdi_support.h"
 
 #include <QImage>
 #include <QString>
@@ -143,7 +143,7 @@ struct Difference {
 };
 
 // How many pixels differ in red, green or blue, and the first of them.
-Difference compareWithReference(const kit::testing::Pixels& got, const QImage& reference)
+Difference compareWithReference(const gdi::Pixels& got, const QImage& reference)
 {
     if (got.width != reference.width() || got.height != reference.height())
         return {SIZE_MAX, "size " + std::to_string(got.width) + " x " + std::to_string(got.height)};
@@ -156,7 +156,7 @@ Difference compareWithReference(const kit::testing::Pixels& got, const QImage& r
                 continue;   // a fully transparent pixel's colour means nothing
             const QRgb want = pixel & 0x00FFFFFF;
             const std::uint32_t have = got.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(got.width)
-                                               + static_cast<std::size_t>(x)];
+                                               + static_cast<std::size_t>(x)] & 0x00FFFFFF;
             if (have != want && differ++ == 0)
                 first << std::hex << " first at (" << std::dec << x << ", " << y << "): " << std::hex << have
                       << " instead of " << want;
@@ -165,7 +165,7 @@ Difference compareWithReference(const kit::testing::Pixels& got, const QImage& r
     return {differ, first.str()};
 }
 
-class BmpSuite : public kit::testing::GdiLeakCheck, public ::testing::WithParamInterface<SuiteCase> {};
+class BmpSuite : public testsupport::GdiLeakCheck, public ::testing::WithParamInterface<SuiteCase> {};
 
 TEST_P(BmpSuite, LoadsAsItsReference)
 {
@@ -180,7 +180,7 @@ TEST_P(BmpSuite, LoadsAsItsReference)
         const QImage reference = QImage(QString::fromStdString(kSuite + "html/" + c.reference))
                                      .convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(reference.isNull()) << c.reference;
-        const Difference d = compareWithReference(kit::testing::readPixels(result.bitmap.get()), reference);
+        const Difference d = compareWithReference(gdi::readPixels(result.bitmap.get()), reference);
         EXPECT_EQ(d.pixels, c.differing) << c.reference << d.first;
     }
     EXPECT_TRUE(gdi::DeleteDC(dc));

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Helpers for the GDI tests: a leak-checking fixture, bitmaps made from
-// plain pixel lists, and reading any bitmap back as 32-bit colours.
+// plain pixel lists, and reading any bitmap back as colours.
 #pragma once
 
 #include "gdi.h"
+#include "gdi_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@
 namespace gdi::test {
 
 // Every test must give back every object it made.
-template <class Base = ::testing::Test>
-class LeakChecked : public Base {
-protected:
-    void TearDown() override { EXPECT_EQ(liveObjectCount(), m_liveAtStart); }
-    std::size_t m_liveAtStart = liveObjectCount();
-};
+using testsupport::LeakChecked;
 using GdiTest = LeakChecked<>;
 
 inline BITMAPINFO dibInfo(int width, int height, std::uint16_t depth, std::uint32_t compression = BI_RGB)
@@ -88,19 +84,8 @@ inline bool blit(HBITMAP to, int x, int y, int width, int height, HBITMAP from, 
     return ok;
 }
 
-// Every pixel of a bitmap as 32-bit words, top row first.
-inline std::vector<std::uint32_t> readBack(HBITMAP bitmap)
-{
-    BITMAP bm;
-    if (GetObjectA(bitmap, kBitmapObjectSize, &bm) == 0)
-        return {};
-    const Section out = makeTopDown32(bm.bmWidth, bm.bmHeight);
-    blit(out.handle, 0, 0, bm.bmWidth, bm.bmHeight, bitmap, 0, 0);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
-    std::memcpy(pixels.data(), out.bits, pixels.size() * 4);
-    DeleteObject(out.handle);
-    return pixels;
-}
+// Every pixel of a bitmap as 0x00RRGGBB, top row first.
+inline std::vector<std::uint32_t> readBack(HBITMAP bitmap) { return readPixels(bitmap).rgb; }
 
 // Writes 32-bit words, top row first, into any bitmap.
 inline void writeIn(HBITMAP bitmap, int width, int height, const std::vector<std::uint32_t>& pixels)

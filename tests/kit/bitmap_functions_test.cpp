@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // DuplicateBitmap and IsGdiObject: exact copies in every format, refusals, and nothing leaked.
 #include "bitmap_functions.h"
-#include "bmp_pixels.h"
+#include "gdi_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using kit::testing::readPixels;
+using gdi::readPixels;
 
 // A DIB section of the given depth whose bytes count up, so every pixel
 // differs from its neighbours; indexed depths get a colour table of their own.
@@ -45,14 +45,14 @@ struct DuplicateCase {
     std::uint16_t bpp;
 };
 
-class DuplicateBitmapTest : public kit::testing::GdiLeakCheck, public ::testing::WithParamInterface<DuplicateCase> {};
+class DuplicateBitmapTest : public testsupport::GdiLeakCheck, public ::testing::WithParamInterface<DuplicateCase> {};
 
 TEST_P(DuplicateBitmapTest, CopiesSizeFormatAndPixels)
 {
     const DuplicateCase& c = GetParam();
     const gdi::HBITMAP source = makeSection(c.width, c.height, c.bpp);
     ASSERT_NE(source, gdi::HBITMAP::Null);
-    const kit::testing::Pixels before = readPixels(source);
+    const gdi::Pixels before = readPixels(source);
 
     const gdi::HBITMAP copy = kit::DuplicateBitmap(source);
     ASSERT_NE(copy, gdi::HBITMAP::Null);
@@ -65,7 +65,7 @@ TEST_P(DuplicateBitmapTest, CopiesSizeFormatAndPixels)
     EXPECT_EQ(b.bmHeight, a.bmHeight);
     EXPECT_EQ(b.bmBitsPixel, a.bmBitsPixel);
     EXPECT_EQ(b.bmWidthBytes, a.bmWidthBytes);
-    const kit::testing::Pixels copied = readPixels(copy);
+    const gdi::Pixels copied = readPixels(copy);
     EXPECT_EQ(copied.width, c.width);
     EXPECT_EQ(copied.rgb, before.rgb);
     EXPECT_EQ(readPixels(source).rgb, before.rgb);   // the source is left as it was
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, DuplicateBitmapTest, ::testing::Values(
     DuplicateCase{"Rgb32TopDown", 4, -7, 32}),
     [](const auto& row) { return row.param.name; });
 
-class DuplicateRefusal : public kit::testing::GdiLeakCheck {};
+class DuplicateRefusal : public testsupport::GdiLeakCheck {};
 
 TEST_F(DuplicateRefusal, DeviceDependentBitmapCopiesToo)
 {
