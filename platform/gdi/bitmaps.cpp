@@ -2,6 +2,8 @@
 // Bitmaps made blank: compatible bitmaps and DIB sections.
 #include "objects.h"
 
+#include "seam.h"
+
 #include <limits>
 #include <new>
 
@@ -34,11 +36,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) noexcept
     }
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, std::uint32_t usage, void** bits, void* section,
-                         std::uint32_t /*offset*/) noexcept
+static HBITMAP createDIBSection(HDC hdc, const BITMAPINFO* info, std::uint32_t usage, void** bits, void* section) noexcept
 {
-    if (bits != nullptr)
-        *bits = nullptr;
     if ((hdc != HDC::Null && findDC(raw(hdc)) == nullptr) || info == nullptr || usage != DIB_RGB_COLORS
         || section != nullptr)
         return HBITMAP::Null;
@@ -61,6 +60,22 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, std::uint32_t usage, v
     } catch (const std::bad_alloc&) {
         return HBITMAP::Null;
     }
+}
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, std::uint32_t usage, void** bits, void* section,
+                         std::uint32_t offset) noexcept
+{
+    if (bits != nullptr)
+        *bits = nullptr;
+    if (!observing())
+        return createDIBSection(hdc, info, usage, bits, section);
+    const BITMAPINFOHEADER h = info != nullptr ? info->bmiHeader : BITMAPINFOHEADER{};
+    const std::int64_t colours = info != nullptr ? static_cast<std::int64_t>(info->bmiColors.size()) : 0;
+    return observed("CreateDIBSection",
+                    {number(hdc), h.biSize, h.biWidth, h.biHeight, h.biPlanes, h.biBitCount, h.biCompression,
+                     h.biSizeImage, h.biXPelsPerMeter, h.biYPelsPerMeter, h.biClrUsed, h.biClrImportant, colours,
+                     usage, bits != nullptr, section != nullptr, offset},
+                    [&] { return createDIBSection(hdc, info, usage, bits, section); });
 }
 
 }   // namespace gdi

@@ -2,6 +2,8 @@
 // Bit-block transfers between the bitmaps of two memory device contexts.
 #include "objects.h"
 
+#include "seam.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -29,8 +31,8 @@ void clipStart(std::int64_t& a, std::int64_t& b, std::int64_t& extent) noexcept
 
 }   // namespace
 
-bool BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-            std::uint32_t rop) noexcept
+static bool bitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                   std::uint32_t rop) noexcept
 {
     Bitmap* to = heldBitmap(destination);
     Bitmap* from = heldBitmap(source);
@@ -60,6 +62,14 @@ bool BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+bool BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+            std::uint32_t rop) noexcept
+{
+    return observed("BitBlt",
+                    {number(destination), x, y, width, height, number(source), sourceX, sourceY, rop},
+                    [&] { return bitBlt(destination, x, y, width, height, source, sourceX, sourceY, rop); });
 }
 
 }   // namespace gdi

@@ -2,6 +2,8 @@
 // The handle table, device contexts, selection and deletion.
 #include "objects.h"
 
+#include "seam.h"
+
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -155,7 +157,7 @@ bool allocateBitmap(Bitmap& bitmap, std::int64_t width, std::int64_t height) noe
 
 using namespace detail;
 
-HDC CreateCompatibleDC(HDC reference) noexcept
+static HDC createCompatibleDC(HDC reference) noexcept
 {
     if (reference != HDC::Null && findDC(raw(reference)) == nullptr)
         return HDC::Null;
@@ -166,7 +168,12 @@ HDC CreateCompatibleDC(HDC reference) noexcept
     return static_cast<HDC>(addObject(Object{false, DeviceContext{true, HWND::Null, bitmap, palette}}));
 }
 
-bool DeleteDC(HDC hdc) noexcept
+HDC CreateCompatibleDC(HDC reference) noexcept
+{
+    return observed("CreateCompatibleDC", {number(reference)}, [&] { return createCompatibleDC(reference); });
+}
+
+static bool deleteDC(HDC hdc) noexcept
 {
     DeviceContext* dc = findDC(raw(hdc));
     if (dc == nullptr || !dc->memory)
@@ -176,6 +183,11 @@ bool DeleteDC(HDC hdc) noexcept
     releasePalette(*dc);
     removeObject(raw(hdc));
     return true;
+}
+
+bool DeleteDC(HDC hdc) noexcept
+{
+    return observed("DeleteDC", {number(hdc)}, [&] { return deleteDC(hdc); });
 }
 
 HDC GetDC(HWND window) noexcept
@@ -196,7 +208,7 @@ int ReleaseDC(HWND window, HDC hdc) noexcept
     return 1;
 }
 
-HBITMAP SelectObject(HDC hdc, HBITMAP hbm) noexcept
+static HBITMAP selectBitmap(HDC hdc, HBITMAP hbm) noexcept
 {
     DeviceContext* dc = findDC(raw(hdc));
     Object* object = findObject(raw(hbm));
@@ -216,7 +228,12 @@ HBITMAP SelectObject(HDC hdc, HBITMAP hbm) noexcept
     return static_cast<HBITMAP>(previous);
 }
 
-bool DeleteObject(HBITMAP hbm) noexcept
+HBITMAP SelectObject(HDC hdc, HBITMAP hbm) noexcept
+{
+    return observed("SelectObject", {number(hdc), number(hbm)}, [&] { return selectBitmap(hdc, hbm); });
+}
+
+static bool deleteBitmap(HBITMAP hbm) noexcept
 {
     const Object* object = findObject(raw(hbm));
     const Bitmap* bitmap = findBitmap(raw(hbm));
@@ -224,6 +241,11 @@ bool DeleteObject(HBITMAP hbm) noexcept
         return false;
     removeObject(raw(hbm));
     return true;
+}
+
+bool DeleteObject(HBITMAP hbm) noexcept
+{
+    return observed("DeleteObject", {number(hbm)}, [&] { return deleteBitmap(hbm); });
 }
 
 bool DeleteObject(HPALETTE hpal) noexcept
@@ -242,7 +264,7 @@ std::uint32_t GetObjectType(std::uint32_t handle) noexcept
     return object ? typeOf(*object) : 0;
 }
 
-int GetObjectA(HBITMAP hbm, int bufferSize, BITMAP* out) noexcept
+static int describeBitmap(HBITMAP hbm, int bufferSize, BITMAP* out) noexcept
 {
     const Bitmap* bitmap = findBitmap(raw(hbm));
     if (bitmap == nullptr || out == nullptr || bufferSize < kBitmapObjectSize)
@@ -255,6 +277,12 @@ int GetObjectA(HBITMAP hbm, int bufferSize, BITMAP* out) noexcept
     out->bmBitsPixel = bitmap->format.bitsPerPixel;
     out->bmBits = bitmap->section ? bitmap->pixels.get() : nullptr;
     return kBitmapObjectSize;
+}
+
+int GetObjectA(HBITMAP hbm, int bufferSize, BITMAP* out) noexcept
+{
+    return observed("GetObjectA", {number(hbm), bufferSize, out != nullptr},
+                    [&] { return describeBitmap(hbm, bufferSize, out); });
 }
 
 COLORREF GetSysColor(int index) noexcept
