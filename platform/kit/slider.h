@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control.h"
+#include "error.h"
 #include "gdi.h"
 
 #include <QWidget>
@@ -16,16 +17,13 @@ namespace kit {
 
 // ---- The scale, as pure arithmetic ----------------------------------------
 
-// n / d rounded to the nearest whole number, halves away from zero. A zero
-// divisor yields 0, as the kit's error handler answers a division by zero.
+// n / d rounded to the nearest whole number, halves away from zero: half the
+// divisor is added away from zero before the division, which truncates. A zero
+// divisor yields 0 by the kit's rule for a division by zero.
 [[nodiscard]] constexpr std::int64_t roundDiv(std::int64_t n, std::int64_t d) noexcept
 {
-    if (d == 0)
-        return 0;
-    const std::int64_t an = n < 0 ? -n : n;
-    const std::int64_t ad = d < 0 ? -d : d;
-    const std::int64_t magnitude = (2 * an + ad) / (2 * ad);
-    return (n < 0) != (d < 0) ? -magnitude : magnitude;
+    const std::int64_t half = d < 0 ? -d : d;
+    return divide<std::int64_t>(2 * n + (n < 0 ? -half : half), 2 * d);
 }
 
 // Where the track lies along the slider's long side, for a client length.
