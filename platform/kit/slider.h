@@ -76,7 +76,7 @@ public:
         int nMin = 0;
         int nMax = 100;
         int nMarks = 0;                // tick marks drawn along the track; below 2: none
-        bool lExact = false;
+        bool lExact = false;           // FIXME: accepted, no effect: the thumb stops on every pixel, not on the marks
         QWidget* oWnd = nullptr;       // null: the default parent
         Action bChange = {};           // after every left-button release and arrow key
         Action bPos = {};              // on every mouse move while the thumb is dragged
@@ -118,8 +118,7 @@ public:
     int nMin;
     int nMax;
     int nMarks;
-    // FIXME: snapping to the marks is not done yet; the thumb stops on every pixel.
-    bool lExact;
+    bool lExact;   // no effect, see Options
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -63,7 +63,7 @@ public:
         int bottom = 0;
         int right = 0;
         std::string cTitle{};
-        bool lSysMenu = true;
+        bool lSysMenu = true;   // with lCaption only, as are the two boxes
         bool lCaption = true;
         bool lMin = true;
         bool lMax = true;
