@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 class QApplication;
 
@@ -12,9 +13,13 @@ namespace kit {
 
 // Makes the Qt application and puts the run-time error handler in place.
 // The command line is not passed on: its words have no effect on the run.
+//
+// When the window system refuses the connection (no display, or none that
+// answers), the run ends with exit code 1 after one line on standard error
+// that names the cause and the value of DISPLAY, followed by `noDisplayHint`.
 class Application {
 public:
-    Application();
+    explicit Application(std::string noDisplayHint = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
