@@ -55,7 +55,7 @@ public:
 void checkWindowCreation(std::string_view kitClass, std::string_view caption);
 
 // Numeric division as the handler answers it: by zero it yields 0,
-// unreported. The kit's arithmetic divides through this and nowhere else.
+// unreported. Every division of the kit whose divisor can be zero goes through this.
 template <class T>
     requires std::is_arithmetic_v<T>
 [[nodiscard]] constexpr T divide(T a, T b) noexcept
