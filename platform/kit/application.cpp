@@ -80,11 +80,11 @@ Application::Application(std::string noDisplayHint)
     s.noDisplayHint = std::move(noDisplayHint);
     qInstallMessageHandler(quietMessages);
     // Qt wants a private runtime folder and warns when the session gives none.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && m_runtimeDir.isValid()) {
-        QFile::setPermissions(m_runtimeDir.path(),
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && m_runtimeDir.emplace().isValid()) {
+        QFile::setPermissions(m_runtimeDir->path(),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_runtimeDir.path().toLocal8Bit());
-        s.runtimeDir = &m_runtimeDir;
+        qputenv("XDG_RUNTIME_DIR", m_runtimeDir->path().toLocal8Bit());
+        s.runtimeDir = &*m_runtimeDir;
     }
     m_app = std::make_unique<QApplication>(m_argc, m_argv);
     // A platform later in a list (QT_QPA_PLATFORM="xcb;offscreen") may have

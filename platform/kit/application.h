@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QApplication;
@@ -25,7 +26,7 @@ public:
     Application& operator=(const Application&) = delete;
 
 private:
-    QTemporaryDir m_runtimeDir;
+    std::optional<QTemporaryDir> m_runtimeDir;   // made only when the session gives none
     int m_argc = 1;
     char m_name[10] = "hslfilter";
     char* m_argv[2] = {m_name, nullptr};

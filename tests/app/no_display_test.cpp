@@ -73,6 +73,7 @@ struct NoDisplayCase {
     std::vector<std::string> env;   // besides the display-free environment every row gets
     bool silentServer;              // DISPLAY names a display without a server
     const char* cause;              // what the line says of DISPLAY; "" for the silent one
+    bool runtimeFolderGiven = false;   // XDG_RUNTIME_DIR names a folder, as in a desktop session
     friend void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -87,6 +88,10 @@ TEST_P(NoDisplay, OneLineOnStandardErrorAndExitCodeOne)
     std::vector<std::string> env = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_RUNTIME_DIR",
                                     "TMPDIR=" + folder.path().toStdString()};
     env.insert(env.end(), c.env.begin(), c.env.end());
+    QTemporaryDir runtimeFolder;
+    ASSERT_TRUE(runtimeFolder.isValid());
+    if (c.runtimeFolderGiven)
+        env.push_back("XDG_RUNTIME_DIR=" + runtimeFolder.path().toStdString());
     std::string cause = c.cause;
     if (c.silentServer) {
         const std::string display = silentDisplay();
@@ -117,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::Values(
     NoDisplayCase{"NotSet", {"DISPLAY"}, false, "is not set"},
     NoDisplayCase{"Empty", {"DISPLAY="}, false, "is empty"},
     NoDisplayCase{"NoServer", {}, true, ""},
-    NoDisplayCase{"NoServerWithTheXPlatformAskedFor", {"QT_QPA_PLATFORM=xcb"}, true, ""}),
+    NoDisplayCase{"NoServerWithTheXPlatformAskedFor", {"QT_QPA_PLATFORM=xcb"}, true, ""},
+    NoDisplayCase{"NotSetInASessionWithARuntimeFolder", {"DISPLAY"}, false, "is not set", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }   // namespace
