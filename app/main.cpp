@@ -7,7 +7,8 @@
 // The command line is deliberately not read: a file named on it is not opened.
 int main()
 {
-    const kit::Application kit;
+    const kit::Application kit("to try it on a virtual X server: bash scripts/install-deps.sh && "
+                               "xvfb-run -s '-screen 0 1024x768x24' bash scripts/run.sh");
     app::MAIN();
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class QApplication;
 
@@ -12,15 +14,19 @@ namespace kit {
 
 // Makes the Qt application and puts the run-time error handler in place.
 // The command line is not passed on: its words have no effect on the run.
+//
+// When the window system refuses the connection (no display, or none that
+// answers), the run ends with exit code 1 after one line on standard error
+// that names the cause and the value of DISPLAY, followed by `noDisplayHint`.
 class Application {
 public:
-    Application();
+    explicit Application(std::string noDisplayHint = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
 private:
-    QTemporaryDir m_runtimeDir;
+    std::optional<QTemporaryDir> m_runtimeDir;   // made only when the session gives none
     int m_argc = 1;
     char m_name[10] = "hslfilter";
     char* m_argv[2] = {m_name, nullptr};

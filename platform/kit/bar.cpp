@@ -36,7 +36,6 @@ TBar::TBar(TWindow& window, const Options& options)
     m_client->setPalette(colours);
     window.setTopBar(this);
     fitToWindow();
-    // FIXME: the 3-D and gradient looks are not drawn; every bar is flat.
 }
 
 TBar* TBar::New(const Options& options)

@@ -20,12 +20,12 @@ public:
     enum class Placement : std::uint8_t { Top };
 
     struct Options {
-        TWindow* oWnd = nullptr;
+        TWindow* oWnd = nullptr;   // null: no bar is made
         int nBtnWidth = 28;
         int nBtnHeight = 28;
-        bool l3D = false;
-        Placement placement = Placement::Top;
-        bool lGradient = false;
+        bool l3D = false;                       // FIXME: accepted, not drawn: every bar is flat
+        Placement placement = Placement::Top;   // the only placement there is
+        bool lGradient = false;                 // FIXME: accepted, not drawn: every bar is one flat grey
     };
 
     // A flat strip along the top of the window's client area, over its full width.
@@ -59,14 +59,14 @@ class TBtnBmp : public QWidget {
 public:
     struct Options {
         std::function<void(TBtnBmp&)> bAction{};
-        bool lGroup = false;
-        TBar* oBar = nullptr;
-        bool lAdjust = false;
+        bool lGroup = false;             // accepted, no effect: buttons follow each other without a gap
+        TBar* oBar = nullptr;            // null: no button is made
+        bool lAdjust = false;            // accepted, no effect: a button shows its caption, no picture to fit
         std::function<bool()> bWhen{};   // the enabling condition; empty: always enabled
-        bool lPressed = false;
+        bool lPressed = false;           // drawn pressed from the start
         std::string cCaption{};
         bool lBorder = true;
-        bool lTransparent = false;
+        bool lTransparent = false;       // accepted, no effect: the face is always painted
     };
 
     // Placed after the bar's last button.

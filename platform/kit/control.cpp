@@ -16,7 +16,7 @@ QPointer<QWidget>& defaultParentSlot() noexcept
 
 QWidget* defaultParent() noexcept { return defaultParentSlot().data(); }
 
-void setDefaultParent(QWidget* window) noexcept { defaultParentSlot() = window; }
+void setDefaultParent(QWidget* window) { defaultParentSlot() = window; }
 
 void attachControl(QWidget* parent, Control* control)
 {

@@ -23,7 +23,8 @@ public:
 
 // The parent a control gets when it is made without one: the window made last.
 [[nodiscard]] QWidget* defaultParent() noexcept;
-void setDefaultParent(QWidget* window) noexcept;
+// May throw std::bad_alloc: Qt allocates the record behind the first guarded pointer to a widget.
+void setDefaultParent(QWidget* window);
 
 // Adds the control to its parent's control list when the parent keeps one.
 void attachControl(QWidget* parent, Control* control);

@@ -60,6 +60,20 @@ ErrorAnswer askUser(const RuntimeError& error)
     return ErrorAnswer::Quit;
 }
 
+// What the dialog says about an exception.
+std::string describe(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "Not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
 }   // namespace
 
 std::string errorReport(const RuntimeError& error)
@@ -85,18 +99,18 @@ void runAction(const std::function<void()>& action) noexcept
     if (!action)
         return;
     for (;;) {
-        RuntimeError error{.description = {}, .operation = {}, .canRetry = true, .canDefault = true};
+        std::exception_ptr failure;
         try {
             action();
             return;
-        } catch (const std::bad_alloc&) {
-            error.description = "Not enough memory";
-        } catch (const std::exception& e) {
-            error.description = e.what();
         } catch (...) {
-            error.description = "Unknown error";
+            failure = std::current_exception();   // holds the exception without allocating
         }
+        // The description is made here, not in a handler above: out of memory
+        // it may fail too, and that must end the run, not the noexcept promise.
         try {
+            const RuntimeError error{
+                .description = describe(failure), .operation = {}, .canRetry = true, .canDefault = true};
             if (raiseError(error) == ErrorAnswer::Default)
                 return;
         } catch (...) {

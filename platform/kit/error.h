@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kit {
 
@@ -53,14 +54,19 @@ public:
 // made, or when the user chose Default (the kit then goes on with it anyway).
 void checkWindowCreation(std::string_view kitClass, std::string_view caption);
 
-// Numeric division as the handler answers it: by zero it yields 0, unreported.
-[[nodiscard]] constexpr double divide(double a, double b) noexcept { return b == 0 ? 0.0 : a / b; }
-[[nodiscard]] constexpr long long divide(long long a, long long b) noexcept
+// Numeric division as the handler answers it: by zero it yields 0,
+// unreported. Every division of the kit whose divisor can be zero goes through this.
+template <class T>
+    requires std::is_arithmetic_v<T>
+[[nodiscard]] constexpr T divide(T a, T b) noexcept
 {
     if (b == 0)
         return 0;
-    if (b == -1)
-        return static_cast<long long>(0ULL - static_cast<unsigned long long>(a));   // no overflow trap
+    if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        // The lowest value by -1 would trap; wrapped round, as the hardware's negation does.
+        if (b == -1)
+            return static_cast<T>(std::make_unsigned_t<T>{0} - static_cast<std::make_unsigned_t<T>>(a));
+    }
     return a / b;
 }
 

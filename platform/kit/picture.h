@@ -24,7 +24,7 @@ public:
         bool lNoBorder = false;
         QWidget* oWnd = nullptr;   // null: the default parent
         bool lScroll = false;
-        bool lStretch = false;
+        bool lStretch = false;   // FIXME: accepted, not drawn: pictures are shown at their own size
         bool lUpdate = false;
         bool lPixel = false;   // false: position and size in text cells
     };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control.h"
+#include "error.h"
 #include "gdi.h"
 
 #include <QWidget>
@@ -16,16 +17,13 @@ namespace kit {
 
 // ---- The scale, as pure arithmetic ----------------------------------------
 
-// n / d rounded to the nearest whole number, halves away from zero. A zero
-// divisor yields 0, as the kit's error handler answers a division by zero.
+// n / d rounded to the nearest whole number, halves away from zero: half the
+// divisor is added away from zero before the division, which truncates. A zero
+// divisor yields 0 by the kit's rule for a division by zero.
 [[nodiscard]] constexpr std::int64_t roundDiv(std::int64_t n, std::int64_t d) noexcept
 {
-    if (d == 0)
-        return 0;
-    const std::int64_t an = n < 0 ? -n : n;
-    const std::int64_t ad = d < 0 ? -d : d;
-    const std::int64_t magnitude = (2 * an + ad) / (2 * ad);
-    return (n < 0) != (d < 0) ? -magnitude : magnitude;
+    const std::int64_t half = d < 0 ? -d : d;
+    return divide<std::int64_t>(2 * n + (n < 0 ? -half : half), 2 * d);
 }
 
 // Where the track lies along the slider's long side, for a client length.
@@ -78,7 +76,7 @@ public:
         int nMin = 0;
         int nMax = 100;
         int nMarks = 0;                // tick marks drawn along the track; below 2: none
-        bool lExact = false;
+        bool lExact = false;           // FIXME: accepted, no effect: the thumb stops on every pixel, not on the marks
         QWidget* oWnd = nullptr;       // null: the default parent
         Action bChange = {};           // after every left-button release and arrow key
         Action bPos = {};              // on every mouse move while the thumb is dragged
@@ -120,8 +118,7 @@ public:
     int nMin;
     int nMax;
     int nMarks;
-    // FIXME: snapping to the marks is not done yet; the thumb stops on every pixel.
-    bool lExact;
+    bool lExact;   // no effect, see Options
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <type_traits>
 #include <unordered_map>
 
 namespace kit {
@@ -22,6 +23,9 @@ struct HandleTable {
     std::uint32_t next = 0x10010;
     std::unordered_map<std::uint32_t, QPointer<QWidget>> widgets;
 };
+
+// handles() promises not to throw: the empty table must come without allocating.
+static_assert(std::is_nothrow_default_constructible_v<HandleTable>);
 
 HandleTable& handles() noexcept
 {
@@ -64,10 +68,12 @@ QWidget* widgetOf(gdi::HWND hWnd) noexcept
     return found == handles().widgets.end() ? nullptr : found->second.data();
 }
 
-gdi::HDC WindowCore::GetDC() noexcept
+gdi::HDC WindowCore::GetDC()
 {
-    if (hDC == gdi::HDC::Null)
-        hDC = gdi::GetDC(hWnd());
+    if (hDC == gdi::HDC::Null) {
+        m_dcWindow = hWnd();
+        hDC = gdi::GetDC(m_dcWindow);
+    }
     ++nPaintCount;
     return hDC;
 }
@@ -78,7 +84,7 @@ void WindowCore::ReleaseDC() noexcept
     // GetDC/ReleaseDC pair would then never give the context back.
     if (nPaintCount == 0)
         return;
-    if (--nPaintCount == 0 && gdi::ReleaseDC(hWnd(), hDC) == 1)
+    if (--nPaintCount == 0 && gdi::ReleaseDC(m_dcWindow, hDC) == 1)
         hDC = gdi::HDC::Null;
 }
 
@@ -94,7 +100,7 @@ void WindowCore::Refresh()
 WindowCore::~WindowCore()
 {
     if (hDC != gdi::HDC::Null)
-        gdi::ReleaseDC(static_cast<gdi::HWND>(m_widget.property(kHandleProperty).toUInt()), hDC);
+        gdi::ReleaseDC(m_dcWindow, hDC);
 }
 
 TWindow::TWindow(const Options& options) : QWidget(nullptr), WindowCore(static_cast<QWidget&>(*this))

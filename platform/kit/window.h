@@ -34,7 +34,8 @@ public:
     [[nodiscard]] gdi::HWND hWnd() const { return hwndOf(&m_widget); }
 
     // Takes the window's device context on first use; every call counts one more user.
-    gdi::HDC GetDC() noexcept;
+    // May throw std::bad_alloc: the window's handle number is made on first use.
+    gdi::HDC GetDC();
     // Counts one user less; the last one gives the context back.
     void ReleaseDC() noexcept;
     // Invalidates the whole client area, background erase requested; paints nothing itself.
@@ -51,6 +52,7 @@ protected:
 
 private:
     QWidget& m_widget;
+    gdi::HWND m_dcWindow = gdi::HWND::Null;   // the handle hDC was taken for, so giving it back needs no lookup
 };
 
 class TWindow : public QWidget, public WindowCore, public ControlHost {
@@ -61,7 +63,7 @@ public:
         int bottom = 0;
         int right = 0;
         std::string cTitle{};
-        bool lSysMenu = true;
+        bool lSysMenu = true;   // with lCaption only, as are the two boxes
         bool lCaption = true;
         bool lMin = true;
         bool lMax = true;

@@ -78,7 +78,9 @@ TEST_P(LoadOutcome, ShowsCopiesAndZeroesWithoutReRendering)
     const QString folderBefore = QDir::currentPath();
     m_changes = 0;
 
-    const apptest::DialogReport dialog = useFile(c.answer, file(c.typed));
+    std::uint32_t copyWhileOpen = gdi::OBJ_BITMAP;
+    const apptest::DialogReport dialog =
+        useFile(c.answer, file(c.typed), [&] { copyWhileOpen = gdi::GetObjectType(gdi::raw(copyBefore)); });
 
     EXPECT_TRUE(dialog.opened);
     EXPECT_EQ(dialog.title.toStdString(), "Select the file");
@@ -96,6 +98,7 @@ TEST_P(LoadOutcome, ShowsCopiesAndZeroesWithoutReRendering)
         EXPECT_NE(drawn.pixel(217, 15), thumb) << "where the hue thumb stood";
     }
     if (copyBefore != gdi::HBITMAP::Null) {
+        EXPECT_EQ(copyWhileOpen, 0U) << "the old untouched copy is gone before the dialog opens";
         EXPECT_EQ(gdi::GetObjectType(gdi::raw(copyBefore)), 0U) << "the old untouched copy is deleted";
     }
 

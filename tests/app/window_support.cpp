@@ -124,11 +124,14 @@ void AppWindowTest::SetUp()
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_v.oWnd));
 }
 
-DialogReport AppWindowTest::useFile(Answer answer, const std::string& path)
+DialogReport AppWindowTest::useFile(Answer answer, const std::string& path, const std::function<void()>& whileOpen)
 {
     DialogReport report;
-    const QPointer<QTimer> watcher =
-        whenModalOpens([&](QWidget* modal) { answerFileDialog(modal, answer, path, report); });
+    const QPointer<QTimer> watcher = whenModalOpens([&](QWidget* modal) {
+        if (whileOpen)
+            whileOpen();
+        answerFileDialog(modal, answer, path, report);
+    });
     QTest::mouseClick(m_v.oBar->buttons().at(0), Qt::LeftButton, {}, QPoint(20, 20));
     delete watcher.data();   // still waiting when no dialog came
     return report;

@@ -71,8 +71,8 @@ protected:
     ~AppWindowTest() override;
     void SetUp() override;
 
-    // Clicks "File" and answers its dialog.
-    DialogReport useFile(Answer answer, const std::string& path = {});
+    // Clicks "File" and answers its dialog; `whileOpen` runs first, once the dialog is open.
+    DialogReport useFile(Answer answer, const std::string& path = {}, const std::function<void()>& whileOpen = {});
     DialogReport load(const std::string& name) { return useFile(Answer::Type, file(name)); }
 
     // A file in the test's own folder.

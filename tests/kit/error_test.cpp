@@ -1,48 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The kit's run-time error handler: the report, the dialog's answers and the end of a run.
 #include "error.h"
+#include "error_support.h"
 #include "window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs each test in a folder of its own, where the handler writes "Error.log".
-class ErrorTest : public ::testing::Test {
-protected:
-    ErrorTest() : m_previous(std::filesystem::current_path()) { std::filesystem::current_path(m_dir.path().toStdString()); }
-    ~ErrorTest() override
-    {
-        kit::testing::answerErrors(std::nullopt);
-        kit::testing::failWindowCreations(0, "");
-        std::filesystem::current_path(m_previous);
-    }
-    std::string log() const { return readFile(std::filesystem::path(m_dir.path().toStdString()) / "Error.log"); }
-
-    QTemporaryDir m_dir;
-    std::filesystem::path m_previous;
-};
+using kittest::ErrorTest;
 
 struct ReportCase {
     kit::RuntimeError error;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -76,6 +77,22 @@ TEST(SliderRound, HalvesGoAwayFromZero)
     EXPECT_EQ(kit::roundDiv(5, 4), 1);
     EXPECT_EQ(kit::roundDiv(-7, 4), -2);
     EXPECT_EQ(kit::roundDiv(7, 0), 0);
+}
+
+// Against the quotient rounded by std::round, which also takes halves away from
+// zero: small numerators and ones as large as a slider's widest range times its longest track.
+TEST(SliderRound, MatchesTheRoundedExactQuotient)
+{
+    constexpr std::int64_t kLarge = std::int64_t{1} << 56;
+    for (const std::int64_t base : {std::int64_t{0}, kLarge, -kLarge}) {
+        for (std::int64_t n = base - 60; n <= base + 60; ++n) {
+            for (std::int64_t d = -9; d <= 9; ++d) {
+                const auto want =
+                    d == 0 ? 0 : static_cast<std::int64_t>(std::round(static_cast<long double>(n) / d));
+                ASSERT_EQ(kit::roundDiv(n, d), want) << n << " / " << d;
+            }
+        }
+    }
 }
 
 // ---- The control ---------------------------------------------------------------
