@@ -43,7 +43,6 @@ TBitmap::TBitmap(QWidget* parent, const Options& options)
     : QAbstractScrollArea(parent), WindowCore(static_cast<QWidget&>(*this)), m_lScroll(options.lScroll)
 {
     lUpdate = options.lUpdate;
-    // FIXME: stretching the picture to the control is not drawn; pictures are shown at their own size.
     const int scaleY = options.lPixel ? 1 : kCellHeight;
     const int scaleX = options.lPixel ? 1 : kCellWidth;
     setGeometry(options.left * scaleX, options.top * scaleY, options.width * scaleX, options.height * scaleY);
