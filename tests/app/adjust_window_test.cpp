@@ -4,8 +4,9 @@
 
 #include "bar.h"
 #include "bitmap_functions.h"
-#include "gdi_support.h"
 #include "center.h"
+#include "gdi_support.h"
+#include "owned.h"
 #include "picture.h"
 #include "set_filter.h"
 #include "slider.h"
@@ -65,13 +66,11 @@ protected:
     // What the control should show: the untouched copy through the filter once.
     std::vector<std::uint32_t> expected(int nSat, int nLig, int nHue)
     {
-        const gdi::HBITMAP copy = kit::DuplicateBitmap(m_v.hBmpOrg);
+        const gdi::OwnedBitmap copy(kit::DuplicateBitmap(m_v.hBmpOrg));
         const gdi::HDC dc = gdi::GetDC(m_v.oBmp->hWnd());
-        filter::SETFILTER(gdi::raw(dc), gdi::raw(copy), nSat, nLig, nHue + 360);
+        filter::SETFILTER(gdi::raw(dc), gdi::raw(copy.get()), nSat, nLig, nHue + 360);
         gdi::ReleaseDC(m_v.oBmp->hWnd(), dc);
-        std::vector<std::uint32_t> pixels = pixelsOf(copy);
-        gdi::DeleteObject(copy);
-        return pixels;
+        return pixelsOf(copy.get());
     }
 
     std::size_t m_liveAtStart = gdi::liveObjectCount();
