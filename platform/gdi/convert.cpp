@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Pixel copies between formats: rows as they are when the formats match,
-// otherwise through an 8-bit red, green and blue colour per pixel.
+// otherwise through a row converter or an 8-bit red, green and blue colour
+// per pixel.
 #include "convert.h"
+
+#include "fast_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -244,8 +247,14 @@ void copyAlike(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const 
 // What copies between formats that differ use.
 class AreaCopy::Converter {
 public:
-    Converter(const PixelFormat& from, const PixelFormat& to, std::uint64_t pixels) : m_read(from), m_write(to, pixels)
+    Converter(const PixelFormat& from, const PixelFormat& to, std::uint64_t pixels, Road road)
     {
+        if (road == Road::Fastest)
+            m_rows = RowConverter::choose(from, to);
+        if (!m_rows) {
+            m_read.emplace(from);
+            m_write.emplace(to, pixels);
+        }
     }
 
     void operator()(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst, std::int32_t dx,
@@ -256,20 +265,25 @@ public:
         for (std::int32_t y = 0; y < height; ++y) {
             const std::uint8_t* in = src.row(sy + y);
             std::uint8_t* out = dst.row(dy + y);
+            if (m_rows) {
+                (*m_rows)(in, sx, out, dx, width);
+                continue;
+            }
             for (std::int32_t x = 0; x < width; ++x)
-                setRaw(out, dx + x, toDepth, m_write(m_read(getRaw(in, sx + x, fromDepth))));
+                setRaw(out, dx + x, toDepth, (*m_write)((*m_read)(getRaw(in, sx + x, fromDepth))));
         }
     }
 
 private:
-    Reader m_read;
-    Writer m_write;
+    std::optional<RowConverter> m_rows;
+    std::optional<Reader> m_read;
+    std::optional<Writer> m_write;
 };
 
-AreaCopy::AreaCopy(const PixelFormat& from, const PixelFormat& to, std::uint64_t pixels)
+AreaCopy::AreaCopy(const PixelFormat& from, const PixelFormat& to, std::uint64_t pixels, Road road)
 {
     if (!from.sameAs(to))
-        m_converter = std::make_unique<Converter>(from, to, pixels);
+        m_converter = std::make_unique<Converter>(from, to, pixels, road);
 }
 
 AreaCopy::~AreaCopy() = default;
@@ -284,9 +298,10 @@ void AreaCopy::operator()(const ConstSurface& src, std::int32_t sx, std::int32_t
 }
 
 void convertArea(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst, std::int32_t dx,
-                 std::int32_t dy, std::int32_t width, std::int32_t height)
+                 std::int32_t dy, std::int32_t width, std::int32_t height, AreaCopy::Road road)
 {
-    AreaCopy copy(*src.format, *dst.format, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+    AreaCopy copy(*src.format, *dst.format,
+                  static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height), road);
     copy(src, sx, sy, dst, dx, dy, width, height);
 }
 
