@@ -96,10 +96,20 @@ void RowConverter::indices(const std::uint8_t* in, std::int32_t sx, std::uint8_t
     const auto first = static_cast<std::size_t>(sx);
     const auto n = static_cast<std::size_t>(width);
     switch (m_depth) {
-    case 8:
-        for (std::size_t x = 0; x < n; ++x)
-            store32(out + 4 * x, colors[in[first + x]]);
+    case 8: {
+        // Four indices a load, four pixels a store of 16 bytes.
+        const std::uint8_t* p = in + first;
+        std::size_t x = 0;
+        for (; x + 4 <= n; x += 4) {
+            const std::uint32_t four = load32(p + x);
+            const std::uint32_t pixels[4] = {colors[four & 0xFF], colors[four >> 8 & 0xFF], colors[four >> 16 & 0xFF],
+                                             colors[four >> 24]};
+            std::memcpy(out + 4 * x, pixels, sizeof pixels);
+        }
+        for (; x < n; ++x)
+            store32(out + 4 * x, colors[p[x]]);
         break;
+    }
     case 4:
         for (std::size_t x = 0; x < n; ++x) {
             const std::size_t i = first + x;
