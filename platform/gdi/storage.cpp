@@ -78,10 +78,10 @@ public:
         return block;
     }
 
-    void keep(MemoryBlock&& block) noexcept
+    void keep(MemoryBlock block) noexcept
     {
         if (block.size() < kSystemBlockBytes || block.size() > kMaxKeptBytes || holders(block.size()) == 0)
-            return;   // freed as `block` goes
+            return;   // freed here
         // The oldest goes first: m_kept is in order of keeping.
         while (held().count == kMaxKeptBlocks || held().bytes + block.size() > kMaxKeptBytes)
             dropOldest();

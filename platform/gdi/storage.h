@@ -45,8 +45,8 @@ private:
 };
 
 // A zeroed block of at least one byte from the system or the heap; empty when
-// memory runs out. Every kept block goes back to the system before a fresh
-// one is taken from it, so keeping blocks never raises the process's peak.
+// memory runs out. Every kept block goes back to the system before a block is
+// taken from it, so kept blocks never add to the memory a new picture takes.
 // The codec reads files into these too, so that rule covers the file's bytes.
 [[nodiscard]] MemoryBlock freshBlock(std::size_t bytes) noexcept;
 
