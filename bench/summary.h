@@ -45,6 +45,9 @@ inline void releasesAtPictureSizes(benchmark::internal::Benchmark* b)
 
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    // No colours: they would stand before the first summary line.
+    Reporter() : ConsoleReporter(OO_Tabular) {}
+
     // NAME is the wall time an iteration of `numerator` takes over that of
     // `denominator`; benchmarks are named as printed, without suffixes such as
     // "iterations:1" (e.g. "BM_ReRender/4000/3000").
