@@ -1,76 +1,127 @@
 // SPDX-License-Identifier: MIT
-// Loading a 12-megapixel 24-bit file held in memory: parse, then make the device-dependent bitmap.
-#include "bmp_file.h"
+// Loading a 12-megapixel file from disk into the picture control's bitmap, as
+// the user waits for it, at 24 bits, 8 bits with a 256-entry palette and 32
+// bits, beside a memcpy of the file's bytes; and the parser alone.
 #include "bmp_reader.h"
+#include "photo_file.h"
+#include "picture.h"
+#include "summary.h"
+#include "window.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kWidth = 4000, kHeight = 3000;
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kDepths[] = {24, 8, 32};
 
-void putLittle(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+std::string pathOf(int depth) { return "bench_bmp_load_" + std::to_string(depth) + ".bmp"; }
 
-// A bottom-up 24-bit file with a gradient, so no row is like another.
-std::vector<std::uint8_t> makeFile()
-{
-    const auto stride = static_cast<std::uint32_t>(gdi::dibStride(kWidth, 24));
-    const std::uint32_t pixelBytes = stride * kHeight;
-    std::vector<std::uint8_t> file;
-    file.reserve(54 + pixelBytes);
-    file.push_back('B');
-    file.push_back('M');
-    putLittle(file, 54 + pixelBytes, 4);
-    putLittle(file, 0, 4);
-    putLittle(file, 54, 4);
-    for (const std::uint32_t field : {40U, kWidth, kHeight})
-        putLittle(file, field, 4);
-    putLittle(file, 1, 2);
-    putLittle(file, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        putLittle(file, 0, 4);
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            file.push_back(static_cast<std::uint8_t>(x));
-            file.push_back(static_cast<std::uint8_t>(y));
-            file.push_back(static_cast<std::uint8_t>(x + y));
-        }
-        for (std::uint32_t pad = kWidth * 3; pad < stride; ++pad)
-            file.push_back(0);
+// The three files, written once and removed at exit.
+class Files {
+public:
+    Files()
+    {
+        for (const int depth : kDepths)
+            m_sizes[depth] = benchfiles::writePhotoFile(pathOf(depth), kWidth, kHeight, depth);
     }
-    return file;
+    ~Files()
+    {
+        for (const int depth : kDepths)
+            std::remove(pathOf(depth).c_str());
+    }
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+    [[nodiscard]] std::uint64_t size(int depth) const { return m_sizes.at(depth); }
+
+private:
+    std::map<int, std::uint64_t> m_sizes;
+};
+
+const Files& files()
+{
+    static const Files f;
+    return f;
 }
 
-void loadRgb24(benchmark::State& state)
+// What the user waits for after choosing the file: the picture control reads
+// it, makes its bitmap, and lets the previous one go.
+void BM_LoadFile(benchmark::State& state)
 {
-    const std::vector<std::uint8_t> file = makeFile();
-    const gdi::HDC dc = gdi::CreateCompatibleDC(gdi::HDC::Null);
+    const int depth = static_cast<int>(state.range(0));
+    if (files().size(depth) == 0) {
+        state.SkipWithError("the file could not be written");
+        return;
+    }
+    const std::unique_ptr<kit::TWindow> window(kit::TWindow::New({.top = 0, .left = 0, .bottom = 35, .right = 50}));
+    kit::TBitmap* picture = kit::TBitmap::New(
+        {.top = 50, .left = 0, .width = 300, .height = 300, .lNoBorder = true, .oWnd = window.get(), .lScroll = true,
+         .lPixel = true});
+    const std::string path = pathOf(depth);
     for (auto _ : state) {
-        const bmp::LoadResult result = bmp::load(file, dc);
-        if (result.status != bmp::Status::Ok)
+        picture->LoadBMP(path);
+        if (picture->hBitmap == gdi::HBITMAP::Null)
             state.SkipWithError("the file did not load");
     }
-    gdi::DeleteDC(dc);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(files().size(depth)));
 }
-BENCHMARK(loadRgb24)->Unit(benchmark::kMillisecond);
+
+void BM_FileMemcpy(benchmark::State& state)
+{
+    const auto bytes = static_cast<std::size_t>(files().size(static_cast<int>(state.range(0))));
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
 
 // The parser alone: headers and bounds, no pixel is touched.
-void parseRgb24(benchmark::State& state)
+void BM_Parse(benchmark::State& state)
 {
-    const std::vector<std::uint8_t> file = makeFile();
+    std::ifstream in(pathOf(24), std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     for (auto _ : state)
         benchmark::DoNotOptimize(bmp::parse(file));
 }
-BENCHMARK(parseRgb24)->Unit(benchmark::kMicrosecond);
+
+void depths(benchmark::internal::Benchmark* b)
+{
+    for (const int depth : kDepths)
+        b->Arg(depth);
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_LoadFile)->Apply(depths);
+BENCHMARK(BM_FileMemcpy)->Apply(depths);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    static_cast<void>(files());
+    benchsummary::Reporter reporter;
+    const std::string shape = benchsummary::Size{kWidth, kHeight}.shape();
+    for (const int depth : kDepths) {
+        const std::string bits = std::to_string(depth);
+        reporter.ratio("load_over_copy_" + bits + "bit_" + shape, "BM_LoadFile/" + bits, "BM_FileMemcpy/" + bits);
+    }
+    return benchsummary::run(argc, argv, reporter);
+}

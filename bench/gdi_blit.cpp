@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// BitBlt between alike 32-bit bitmaps should run at memcpy speed; the
-// colour filter makes two such copies of the whole picture per re-render.
-// The 8-bit copy out shows the cost of the nearest-colour search.
+// BitBlt between alike 32-bit bitmaps should run at memcpy speed; the colour
+// filter makes two such copies of the whole picture per re-render. Rows of
+// 24 and 8 bits into 32, as loading a picture converts them, go through row
+// converters. The 8-bit copy out shows the cost of the nearest-colour search.
 #include "gdi.h"
+#include "owned.h"
+#include "summary.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,47 +32,57 @@ gdi::BITMAPINFO info(std::uint16_t depth)
     return i;
 }
 
-// A picture-sized source and destination, each in its own memory context.
+gdi::OwnedBitmap busySection(std::uint16_t depth)
+{
+    const gdi::BITMAPINFO i = info(depth);
+    void* bits = nullptr;
+    gdi::OwnedBitmap section(gdi::CreateDIBSection(gdi::HDC::Null, &i, gdi::DIB_RGB_COLORS, &bits, nullptr, 0));
+    auto* p = static_cast<std::uint8_t*>(bits);
+    const std::size_t bytes = p == nullptr ? 0 : gdi::dibStride(kWidth, depth) * kHeight;
+    for (std::size_t n = 0; n < bytes; ++n)
+        p[n] = static_cast<std::uint8_t>(n * 2654435761u >> 24);   // a busy picture
+    return section;
+}
+
+// A picture-sized source and destination, each in its own memory context;
+// a 32-bit destination is a device-dependent bitmap, as the tool's are.
 struct Pair {
-    explicit Pair(std::uint16_t toDepth)
+    Pair(std::uint16_t fromDepth, std::uint16_t toDepth) : source(busySection(fromDepth))
     {
-        const gdi::BITMAPINFO from = info(32);
         const gdi::BITMAPINFO to = info(toDepth);
         void* bits = nullptr;
-        source = gdi::CreateDIBSection(gdi::HDC::Null, &from, gdi::DIB_RGB_COLORS, &bits, nullptr, 0);
-        auto* p = static_cast<std::uint8_t*>(bits);
-        for (std::size_t i = 0; i < kBytes; ++i)
-            p[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);   // a busy picture
-        destination = toDepth == 32 ? gdi::CreateCompatibleBitmap(gdi::HDC::Null, kWidth, kHeight)
-                                    : gdi::CreateDIBSection(gdi::HDC::Null, &to, gdi::DIB_RGB_COLORS, &bits,
-                                                            nullptr, 0);
-        oldSource = gdi::SelectObject(sourceDC, source);
-        oldDestination = gdi::SelectObject(destinationDC, destination);
+        destination.reset(toDepth == 32 ? gdi::CreateCompatibleBitmap(gdi::HDC::Null, kWidth, kHeight)
+                                        : gdi::CreateDIBSection(gdi::HDC::Null, &to, gdi::DIB_RGB_COLORS, &bits,
+                                                                nullptr, 0));
+        sourceHeld = gdi::Selection(sourceDC.get(), source.get());
+        destinationHeld = gdi::Selection(destinationDC.get(), destination.get());
     }
-    ~Pair()
+    [[nodiscard]] bool copy() const
     {
-        gdi::SelectObject(sourceDC, oldSource);
-        gdi::SelectObject(destinationDC, oldDestination);
-        gdi::DeleteDC(sourceDC);
-        gdi::DeleteDC(destinationDC);
-        gdi::DeleteObject(source);
-        gdi::DeleteObject(destination);
+        return gdi::BitBlt(destinationDC.get(), 0, 0, kWidth, kHeight, sourceDC.get(), 0, 0, gdi::SRCCOPY);
     }
-    gdi::HDC sourceDC = gdi::CreateCompatibleDC(gdi::HDC::Null);
-    gdi::HDC destinationDC = gdi::CreateCompatibleDC(gdi::HDC::Null);
-    gdi::HBITMAP source, destination, oldSource, oldDestination;
+
+    // Declared so that the selections are undone before anything is deleted.
+    gdi::OwnedBitmap source, destination;
+    gdi::OwnedDC sourceDC = gdi::memoryDC();
+    gdi::OwnedDC destinationDC = gdi::memoryDC();
+    gdi::Selection sourceHeld, destinationHeld;
 };
 
-void BitBlt32To32(benchmark::State& state)
+template <std::uint16_t From, std::uint16_t To>
+void BitBlt(benchmark::State& state)
 {
-    const Pair pair(32);
+    const Pair pair(From, To);
     for (auto _ : state) {
-        const bool ok = gdi::BitBlt(pair.destinationDC, 0, 0, kWidth, kHeight, pair.sourceDC, 0, 0, gdi::SRCCOPY);
+        const bool ok = pair.copy();
         benchmark::DoNotOptimize(ok);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight);
 }
-BENCHMARK(BitBlt32To32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BitBlt<32, 32>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BitBlt<24, 32>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BitBlt<8, 32>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BitBlt<32, 8>)->Unit(benchmark::kMillisecond);
 
 void MemcpySameBytes(benchmark::State& state)
 {
@@ -78,19 +92,20 @@ void MemcpySameBytes(benchmark::State& state)
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBytes));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(MemcpySameBytes)->Unit(benchmark::kMillisecond);
 
-void BitBlt32To8(benchmark::State& state)
-{
-    const Pair pair(8);
-    for (auto _ : state) {
-        const bool ok = gdi::BitBlt(pair.destinationDC, 0, 0, kWidth, kHeight, pair.sourceDC, 0, 0, gdi::SRCCOPY);
-        benchmark::DoNotOptimize(ok);
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kWidth * kHeight);
-}
-BENCHMARK(BitBlt32To8)->Unit(benchmark::kMillisecond);
-
 }   // namespace
+
+int main(int argc, char** argv)
+{
+    benchsummary::Reporter reporter;
+    for (const char* pair : {"32, 32", "24, 32", "8, 32", "32, 8"}) {
+        std::string name = pair;
+        name.replace(name.find(", "), 2, "_to_");
+        reporter.ratio("bitblt_" + name + "_over_memcpy_4000x3000", std::string("BitBlt<") + pair + ">",
+                       "MemcpySameBytes");
+    }
+    return benchsummary::run(argc, argv, reporter);
+}

@@ -2,6 +2,8 @@
 // Turns a parsed bitmap file into a device-dependent bitmap, with a palette when it needs one.
 #include "bmp_file.h"
 
+#include "storage.h"
+
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -78,13 +80,18 @@ LoadResult loadFile(const std::string& path, gdi::HDC dc) noexcept
         std::ifstream file(path, std::ios::binary);
         if (!file)
             return {Status::Unreadable};
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        // Taken as a bitmap's memory is: fresh pages cost a fault each on
+        // first touch, so the file's bytes go on huge pages where the system
+        // gives them; and memory kept for bitmaps goes back first.
+        const gdi::detail::MemoryBlock bytes = gdi::detail::freshBlock(static_cast<std::size_t>(size));
+        if (!bytes)
+            return {Status::OutOfMemory};
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
         // A file that shrank meanwhile is parsed as far as it was read.
-        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        const auto read = static_cast<std::size_t>(file.gcount());
         if (file.bad())
             return {Status::Unreadable};
-        return load(bytes, dc);
+        return load(std::span<const std::uint8_t>(bytes.data(), read), dc);
     } catch (const std::bad_alloc&) {
         return {Status::OutOfMemory};
     } catch (const std::exception&) {

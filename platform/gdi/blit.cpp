@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Bit-block transfers between the bitmaps of two memory device contexts.
+#include "convert.h"
 #include "objects.h"
 
 #include "seam.h"
@@ -29,6 +30,45 @@ void clipStart(std::int64_t& a, std::int64_t& b, std::int64_t& extent) noexcept
     extent -= shift;
 }
 
+// A whole device-dependent bitmap copied onto another of its format and
+// shape: the copy can share its pixels, as nothing but BitBlt sees them.
+bool sharable(const Bitmap& from, std::int64_t sx, std::int64_t sy, const Bitmap& to, std::int64_t dx,
+              std::int64_t dy, std::int64_t w, std::int64_t h) noexcept
+{
+    return &from != &to && !from.section && !to.section && from.width == to.width && from.height == to.height
+        && from.stride == to.stride && from.topDown == to.topDown && from.wholeArea(sx, sy, w, h)
+        && to.wholeArea(dx, dy, w, h) && from.format.sameAs(to.format);
+}
+
+// Copies an area already clipped to both bitmaps; false when memory runs out.
+bool transfer(Bitmap& from, std::int32_t sx, std::int32_t sy, Bitmap& to, std::int32_t dx, std::int32_t dy,
+              std::int32_t w, std::int32_t h) noexcept
+{
+    if (sharable(from, sx, sy, to, dx, dy, w, h)) {
+        to.pixels.share(from.pixels);
+        return true;
+    }
+    try {
+        // Everything that can fail comes before the destination is touched.
+        AreaCopy copy(from.format, to.format, static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h));
+        ConstSurface src = from.readable();
+        std::vector<std::uint8_t> snapshot;
+        if (&from == &to) {
+            // One bitmap on both sides: read from a copy so that overlapping
+            // areas come out as they were before the copy.
+            snapshot.assign(src.base, src.base + from.stride * static_cast<std::size_t>(from.height));
+            src.base = snapshot.data();
+        }
+        const Surface dst = to.writable(to.wholeArea(dx, dy, w, h));
+        if (src.base == nullptr || dst.base == nullptr)
+            return false;
+        copy(src, sx, sy, dst, dx, dy, w, h);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }   // namespace
 
 static bool bitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
@@ -45,23 +85,9 @@ static bool bitBlt(HDC destination, int x, int y, int width, int height, HDC sou
     h = std::min({h, std::int64_t{to->height} - dy, std::int64_t{from->height} - sy});
     if (w <= 0 || h <= 0)
         return true;
-    try {
-        ConstSurface src = readOnly(from->surface());
-        std::vector<std::uint8_t> snapshot;
-        if (from == to) {
-            // One bitmap on both sides: read from a copy so that overlapping
-            // areas come out as they were before the copy.
-            const std::size_t bytes = from->stride * static_cast<std::size_t>(from->height);
-            snapshot.assign(from->pixels.get(), from->pixels.get() + bytes);
-            src.base = snapshot.data();
-        }
-        convertArea(src, static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), to->surface(),
+    return transfer(*from, static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), *to,
                     static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy), static_cast<std::int32_t>(w),
                     static_cast<std::int32_t>(h));
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
 }
 
 bool BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Pixel copies between formats: rows as they are when the formats match,
-// otherwise through an 8-bit red, green and blue colour per pixel.
-#include "pixel_format.h"
+// otherwise through a row converter or an 8-bit red, green and blue colour
+// per pixel.
+#include "convert.h"
+
+#include "fast_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -213,45 +216,93 @@ private:
     std::optional<NearestGrid> m_grid;
 };
 
-}   // namespace
-
-void convertArea(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst,
-                 std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height)
+// Formats alike: rows as they are, or pixels as they are where a row starts inside a byte.
+void copyAlike(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst, std::int32_t dx,
+               std::int32_t dy, std::int32_t width, std::int32_t height) noexcept
 {
-    const PixelFormat& from = *src.format;
-    const PixelFormat& to = *dst.format;
-    const std::uint16_t fromDepth = from.bitsPerPixel;
-    const std::uint16_t toDepth = to.bitsPerPixel;
-    if (from.sameAs(to)) {
-        const auto bitOffset = [&](std::int32_t x) { return static_cast<std::uint64_t>(x) * toDepth; };
-        if (bitOffset(sx) % 8 == 0 && bitOffset(dx) % 8 == 0 && bitOffset(width) % 8 == 0) {
-            const auto bytes = static_cast<std::size_t>(bitOffset(width) / 8);
-            if (bytes == src.stride && bytes == dst.stride && src.topDown == dst.topDown) {
-                // Whole rows, stored alike: one block.
-                const std::int32_t first = src.topDown ? 0 : height - 1;
-                std::memcpy(dst.row(dy + first), src.row(sy + first), bytes * static_cast<std::size_t>(height));
-                return;
-            }
-            for (std::int32_t y = 0; y < height; ++y)
-                std::memcpy(dst.row(dy + y) + bitOffset(dx) / 8, src.row(sy + y) + bitOffset(sx) / 8, bytes);
+    const std::uint16_t depth = dst.format->bitsPerPixel;
+    const auto bitOffset = [&](std::int32_t x) { return static_cast<std::uint64_t>(x) * depth; };
+    if (bitOffset(sx) % 8 == 0 && bitOffset(dx) % 8 == 0 && bitOffset(width) % 8 == 0) {
+        const auto bytes = static_cast<std::size_t>(bitOffset(width) / 8);
+        if (bytes == src.stride && bytes == dst.stride && src.topDown == dst.topDown) {
+            // Whole rows, stored alike: one block.
+            const std::int32_t first = src.topDown ? 0 : height - 1;
+            std::memcpy(dst.row(dy + first), src.row(sy + first), bytes * static_cast<std::size_t>(height));
             return;
         }
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint8_t* in = src.row(sy + y);
-            std::uint8_t* out = dst.row(dy + y);
-            for (std::int32_t x = 0; x < width; ++x)
-                setRaw(out, dx + x, toDepth, getRaw(in, sx + x, fromDepth));
-        }
+        for (std::int32_t y = 0; y < height; ++y)
+            std::memcpy(dst.row(dy + y) + bitOffset(dx) / 8, src.row(sy + y) + bitOffset(sx) / 8, bytes);
         return;
     }
-    const Reader read(from);
-    Writer write(to, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint8_t* in = src.row(sy + y);
         std::uint8_t* out = dst.row(dy + y);
         for (std::int32_t x = 0; x < width; ++x)
-            setRaw(out, dx + x, toDepth, write(read(getRaw(in, sx + x, fromDepth))));
+            setRaw(out, dx + x, depth, getRaw(in, sx + x, depth));
     }
+}
+
+}   // namespace
+
+// What copies between formats that differ use.
+class AreaCopy::Converter {
+public:
+    Converter(const PixelFormat& from, const PixelFormat& to, std::uint64_t pixels, Road road)
+    {
+        if (road == Road::Fastest)
+            m_rows = RowConverter::choose(from, to);
+        if (!m_rows) {
+            m_read.emplace(from);
+            m_write.emplace(to, pixels);
+        }
+    }
+
+    void operator()(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst, std::int32_t dx,
+                    std::int32_t dy, std::int32_t width, std::int32_t height) noexcept
+    {
+        const std::uint16_t fromDepth = src.format->bitsPerPixel;
+        const std::uint16_t toDepth = dst.format->bitsPerPixel;
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::uint8_t* in = src.row(sy + y);
+            std::uint8_t* out = dst.row(dy + y);
+            if (m_rows) {
+                (*m_rows)(in, sx, out, dx, width);
+                continue;
+            }
+            for (std::int32_t x = 0; x < width; ++x)
+                setRaw(out, dx + x, toDepth, (*m_write)((*m_read)(getRaw(in, sx + x, fromDepth))));
+        }
+    }
+
+private:
+    std::optional<RowConverter> m_rows;
+    std::optional<Reader> m_read;
+    std::optional<Writer> m_write;
+};
+
+AreaCopy::AreaCopy(const PixelFormat& from, const PixelFormat& to, std::uint64_t pixels, Road road)
+{
+    if (!from.sameAs(to))
+        m_converter = std::make_unique<Converter>(from, to, pixels, road);
+}
+
+AreaCopy::~AreaCopy() = default;
+
+void AreaCopy::operator()(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst,
+                          std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height) noexcept
+{
+    if (m_converter)
+        (*m_converter)(src, sx, sy, dst, dx, dy, width, height);
+    else
+        copyAlike(src, sx, sy, dst, dx, dy, width, height);
+}
+
+void convertArea(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst, std::int32_t dx,
+                 std::int32_t dy, std::int32_t width, std::int32_t height, AreaCopy::Road road)
+{
+    AreaCopy copy(*src.format, *dst.format,
+                  static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height), road);
+    copy(src, sx, sy, dst, dx, dy, width, height);
 }
 
 }   // namespace gdi::detail

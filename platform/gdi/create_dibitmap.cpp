@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Device-dependent bitmaps made from a DIB: uncompressed rows, bit fields and
 // run-length encoded pictures.
+#include "convert.h"
 #include "objects.h"
 
 #include <algorithm>
@@ -148,7 +149,11 @@ bool decode(const BITMAPINFO& info, std::span<const std::uint8_t> bits, Bitmap& 
     if (runs) {
         if (topDown)   // run-length pictures are always stored bottom-up
             return false;
-        RunTarget target(bitmap.surface(), format, header.biWidth, height);
+        // Runs may leave pixels unreached; those are black.
+        const Surface pixels = bitmap.writable(false);
+        if (pixels.base == nullptr)
+            return false;
+        RunTarget target(pixels, format, header.biWidth, height);
         decodeRuns(bits, header.biCompression == BI_RLE4, target);
         return true;
     }
@@ -157,8 +162,12 @@ bool decode(const BITMAPINFO& info, std::span<const std::uint8_t> bits, Bitmap& 
         return false;
     const ConstSurface src{bits.data(), static_cast<std::size_t>(stride), header.biWidth,
                            static_cast<std::int32_t>(height), topDown, &format};
-    convertArea(src, 0, 0, bitmap.surface(), 0, 0, std::min(src.width, bitmap.width),
-                std::min(src.height, bitmap.height));
+    const std::int32_t width = std::min(src.width, bitmap.width);
+    const std::int32_t rows = std::min(src.height, bitmap.height);
+    const Surface pixels = bitmap.writable(bitmap.wholeArea(0, 0, width, rows));
+    if (pixels.base == nullptr)
+        return false;
+    convertArea(src, 0, 0, pixels, 0, 0, width, rows);
     return true;
 }
 

@@ -13,6 +13,10 @@ namespace detail {
 namespace {
 
 struct Table {
+    // Made after the kept blocks, so gone before them: bitmaps still alive
+    // at exit give their blocks back as the table goes.
+    Table() noexcept { static_cast<void>(keptBlocks()); }
+
     std::unordered_map<std::uint32_t, Object> objects;
     // Handles are never reused, so a stale one can never name a newer object.
     // Numbering starts high so that small integers are never handles.
@@ -142,11 +146,9 @@ bool allocateBitmap(Bitmap& bitmap, std::int64_t width, std::int64_t height) noe
     const std::uint64_t bytes = stride * static_cast<std::uint64_t>(height);
     if (bytes > table().byteLimit || bytes > std::numeric_limits<std::size_t>::max())
         return false;
-    // calloc: zeroed like fresh pages, and untouched rows cost nothing yet.
-    auto* memory = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(bytes), 1));
-    if (memory == nullptr)
+    bitmap.pixels = PixelStorage::make(static_cast<std::size_t>(bytes), bitmap.section);
+    if (!bitmap.pixels)
         return false;
-    bitmap.pixels.reset(memory);
     bitmap.width = static_cast<std::int32_t>(width);
     bitmap.height = static_cast<std::int32_t>(height);
     bitmap.stride = static_cast<std::size_t>(stride);

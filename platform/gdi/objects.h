@@ -4,19 +4,13 @@
 
 #include "gdi.h"
 #include "pixel_format.h"
+#include "storage.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <variant>
 #include <vector>
 
 namespace gdi::detail {
-
-struct FreeBytes {
-    void operator()(std::uint8_t* p) const noexcept { std::free(p); }
-};
-using PixelMemory = std::unique_ptr<std::uint8_t, FreeBytes>;
 
 struct Bitmap {
     std::int32_t width = 0;
@@ -27,12 +21,26 @@ struct Bitmap {
     bool topDown = false;
     bool section = false;   // a DIB section hands its memory out through bmBits
     PixelFormat format;
-    PixelMemory pixels;
+    PixelStorage pixels;
     std::uint32_t selectedInto = 0;   // the device context holding it, 0 for none
 
-    [[nodiscard]] Surface surface() noexcept
+    // Whether writing this area sets every byte of the pixels: the whole
+    // bitmap, in rows with no padding.
+    [[nodiscard]] bool wholeArea(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) const noexcept
     {
-        return {pixels.get(), stride, width, height, topDown, &format};
+        return x == 0 && y == 0 && w == width && h == height
+            && stride * 8 == static_cast<std::size_t>(width) * format.bitsPerPixel;
+    }
+    // The rows to read.
+    [[nodiscard]] ConstSurface readable() noexcept
+    {
+        return {pixels.read(), stride, width, height, topDown, &format};
+    }
+    // The rows to write, this bitmap's alone; see PixelStorage::write. A null
+    // base when memory runs out.
+    [[nodiscard]] Surface writable(bool everyByte) noexcept
+    {
+        return {pixels.write(everyByte), stride, width, height, topDown, &format};
     }
 };
 
@@ -66,8 +74,9 @@ void removeObject(std::uint32_t handle) noexcept;
 [[nodiscard]] std::uint32_t stockBitmap() noexcept;
 [[nodiscard]] std::uint32_t stockPalette() noexcept;
 
-// Makes a bitmap with zeroed pixels after checking its size against the byte
-// limit; false when it is too large or memory runs out.
+// Makes a bitmap's pixels, all zero (a device-dependent bitmap's read as
+// zero), after checking their size against the byte limit; false when they
+// are too large or memory runs out. Sets `section` first.
 [[nodiscard]] bool allocateBitmap(Bitmap& bitmap, std::int64_t width, std::int64_t height) noexcept;
 
 }   // namespace gdi::detail

@@ -57,16 +57,6 @@ struct BasicSurface {
 using Surface = BasicSurface<std::uint8_t>;
 using ConstSurface = BasicSurface<const std::uint8_t>;
 
-[[nodiscard]] inline ConstSurface readOnly(const Surface& s) noexcept
-{
-    return {s.base, s.stride, s.width, s.height, s.topDown, s.format};
-}
-
-// Copies a width x height area, already clipped to both surfaces, converting
-// between the formats. Throws std::bad_alloc only.
-void convertArea(const ConstSurface& src, std::int32_t sx, std::int32_t sy, const Surface& dst,
-                 std::int32_t dx, std::int32_t dy, std::int32_t width, std::int32_t height);
-
 // One colour as 32-bit pixels hold it: blue, green, red, then 0.
 [[nodiscard]] constexpr std::uint32_t bgrx(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept
 {

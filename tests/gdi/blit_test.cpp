@@ -62,10 +62,9 @@ TEST_P(RoundTrip, ColoursTheFormatHoldsComeBackUnchanged)
         }
     }
     const Section s = makeSection(info);
-    ASSERT_NE(s.handle, HBITMAP::Null);
-    writeIn(s.handle, 64, 64, colours);
-    EXPECT_EQ(readBack(s.handle), colours);
-    DeleteObject(s.handle);
+    ASSERT_NE(s.handle(), HBITMAP::Null);
+    writeIn(s.handle(), 64, 64, colours);
+    EXPECT_EQ(readBack(s.handle()), colours);
 }
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::Values(
     FormatCase{"mono", 1, BI_RGB, {}, 2}, FormatCase{"nibbles", 4, BI_RGB, {}, 16},
@@ -93,9 +92,8 @@ TEST_P(NearestEntry, LowestIndexWinsATie)
     BITMAPINFO info = dibInfo(1, 1, 8);
     info.bmiColors = c.table;
     const Section s = makeSection(info);
-    writeIn(s.handle, 1, 1, {c.colour});
+    writeIn(s.handle(), 1, 1, {c.colour});
     EXPECT_EQ(s.bits[0], c.index);
-    DeleteObject(s.handle);
 }
 const std::vector<RGBQUAD> kReds{{0, 0, 0, 0}, {0, 0, 10, 0}, {0, 0, 20, 0}, {0, 0, 10, 0}};
 INSTANTIATE_TEST_SUITE_P(Tables, NearestEntry, ::testing::Values(
@@ -119,12 +117,10 @@ TEST_P(FourthByte, TravelsOnlyBetweenAlikeFormats)
     const std::uint32_t pixel = 0x80030201;
     std::memcpy(from.bits, &pixel, 4);
     const Section to = makeSection(GetParam().destination);
-    ASSERT_TRUE(blit(to.handle, 0, 0, 1, 1, from.handle, 0, 0));
+    ASSERT_TRUE(blit(to.handle(), 0, 0, 1, 1, from.handle(), 0, 0));
     std::uint32_t back = 0;
     std::memcpy(&back, to.bits, 4);
     EXPECT_EQ(back, GetParam().back);
-    DeleteObject(from.handle);
-    DeleteObject(to.handle);
 }
 BITMAPINFO withMasks(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
@@ -156,11 +152,9 @@ TEST_P(UnalignedCopy, MovesIndicesBetweenAlikeFormats)
     const Section from = makeSection(info);
     const Section to = makeSection(info);
     std::memcpy(from.bits, c.source, 2);
-    ASSERT_TRUE(blit(to.handle, c.dx, 0, c.width, 1, from.handle, c.sx, 0));
+    ASSERT_TRUE(blit(to.handle(), c.dx, 0, c.width, 1, from.handle(), c.sx, 0));
     EXPECT_EQ(to.bits[0], c.result[0]);
     EXPECT_EQ(to.bits[1], c.result[1]);
-    DeleteObject(from.handle);
-    DeleteObject(to.handle);
 }
 INSTANTIATE_TEST_SUITE_P(Depths, UnalignedCopy, ::testing::Values(
     UnalignedCase{"bits", 1, {0b10110010, 0}, 1, 3, 5, {0b00001100, 0}},
@@ -171,38 +165,55 @@ INSTANTIATE_TEST_SUITE_P(Depths, UnalignedCopy, ::testing::Values(
 struct ClipCase {
     const char* name;
     int x, y, width, height, sx, sy;
+    int sourceWidth = 4, sourceHeight = 3;
+    int destinationWidth = 3, destinationHeight = 3;
+    std::uint16_t sourceDepth = 32;   // 24: through the row converter rather than as rows alike
 };
 class Clipping : public LeakChecked<::testing::TestWithParam<ClipCase>> {};
 
+// The source's memory is exactly its rows, so a copy that runs past its edge
+// reads another row's pixels or, past the last row, memory the sanitizer guards.
 TEST_P(Clipping, WritesOnlyWhereBothBitmapsAre)
 {
     const auto& c = GetParam();
-    std::vector<std::uint32_t> source(4 * 3);
+    const int sw = c.sourceWidth, sh = c.sourceHeight, dw = c.destinationWidth, dh = c.destinationHeight;
+    std::vector<std::uint32_t> source(static_cast<std::size_t>(sw * sh));
     for (std::uint32_t i = 0; i < source.size(); ++i)
         source[i] = i + 1;
-    const Section from = makeTopDown32(4, 3, source);
-    const Section to = makeTopDown32(3, 3, std::vector<std::uint32_t>(9, 0xEE));
-    ASSERT_TRUE(blit(to.handle, c.x, c.y, c.width, c.height, from.handle, c.sx, c.sy));
-    std::vector<std::uint32_t> expected(9, 0xEE);
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
+    const Section from = makeSection(dibInfo(sw, -sh, c.sourceDepth));
+    writeIn(from.handle(), sw, sh, source);
+    const Section to = makeTopDown32(dw, dh, std::vector<std::uint32_t>(static_cast<std::size_t>(dw * dh), 0xEE));
+    ASSERT_TRUE(blit(to.handle(), c.x, c.y, c.width, c.height, from.handle(), c.sx, c.sy));
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(dw * dh), 0xEE);
+    for (int j = 0; j < dh; ++j)
+        for (int i = 0; i < dw; ++i) {
             const int u = i - c.x + c.sx, v = j - c.y + c.sy;
-            if (i >= c.x && i < c.x + c.width && j >= c.y && j < c.y + c.height && u >= 0 && u < 4 && v >= 0
-                && v < 3)
-                expected[static_cast<std::size_t>(j * 3 + i)] = source[static_cast<std::size_t>(v * 4 + u)];
+            if (i >= c.x && i < c.x + c.width && j >= c.y && j < c.y + c.height && u >= 0 && u < sw && v >= 0
+                && v < sh)
+                expected[static_cast<std::size_t>(j * dw + i)] = source[static_cast<std::size_t>(v * sw + u)];
         }
-    std::vector<std::uint32_t> got(9);
-    std::memcpy(got.data(), to.bits, 36);
+    std::vector<std::uint32_t> got(expected.size());
+    std::memcpy(got.data(), to.bits, got.size() * 4);
     EXPECT_EQ(got, expected);
-    DeleteObject(from.handle);
-    DeleteObject(to.handle);
 }
 INSTANTIATE_TEST_SUITE_P(Areas, Clipping, ::testing::Values(
     ClipCase{"whole", 0, 0, 4, 3, 0, 0}, ClipCase{"inside", 1, 1, 1, 1, 2, 0},
     ClipCase{"negativeDestination", -1, -2, 4, 4, 0, 0}, ClipCase{"negativeSource", 0, 0, 3, 3, -2, -1},
     ClipCase{"pastBothEnds", 2, 1, 100, 100, 3, 2}, ClipCase{"outside", 3, 0, 2, 2, 0, 0},
     ClipCase{"sourceOutside", 0, 0, 2, 2, 4, 3}, ClipCase{"empty", 0, 0, 0, 2, 0, 0},
-    ClipCase{"huge", -2147483647, 0, 2147483647, 3, 0, 0}),
+    ClipCase{"huge", -2147483647, 0, 2147483647, 3, 0, 0},
+    // Sources narrower and lower than the destination and than the area asked.
+    ClipCase{"smallSource", 0, 0, 5, 5, 0, 0, 2, 2, 5, 4},
+    ClipCase{"smallSourceOffset", 1, 2, 5, 5, 0, 0, 2, 1, 5, 4},
+    ClipCase{"smallSourceFromInside", 0, 0, 5, 4, 1, 1, 3, 2, 5, 4},
+    ClipCase{"smallSourceBothOffsets", 2, 1, 4, 4, 1, 0, 3, 2, 5, 4},
+    ClipCase{"oneColumnSource", 1, 0, 3, 3, 0, 0, 1, 3, 5, 4},
+    ClipCase{"smallSourceTriples", 0, 0, 5, 5, 0, 0, 2, 2, 5, 4, 24},
+    ClipCase{"smallSourceOffsetTriples", 1, 2, 5, 5, 0, 0, 2, 1, 5, 4, 24},
+    ClipCase{"smallSourceFromInsideTriples", 0, 0, 5, 4, 1, 1, 3, 2, 5, 4, 24},
+    // Rows of four triples fill their words exactly: nothing pads the last one.
+    ClipCase{"unpaddedTriples", 0, 0, 8, 8, 0, 0, 4, 2, 6, 3, 24},
+    ClipCase{"unpaddedTriplesOffset", 1, 1, 8, 8, 0, 1, 8, 3, 6, 3, 24}),
     ByName{});
 
 struct RowsCase {
@@ -217,16 +228,14 @@ TEST_P(WholeRows, LandInTheirRowsWhicheverWayTheyAreStored)
     const auto& c = GetParam();
     const Section from = makeSection(dibInfo(2, c.sourceTopDown ? -4 : 4, 32));
     const Section to = makeSection(dibInfo(2, c.destinationTopDown ? -4 : 4, 32));
-    writeIn(from.handle, 2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
-    writeIn(to.handle, 2, 4, std::vector<std::uint32_t>(8, 0xEE));
-    ASSERT_TRUE(blit(to.handle, 0, c.dy, 2, c.height, from.handle, 0, c.sy));
+    writeIn(from.handle(), 2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    writeIn(to.handle(), 2, 4, std::vector<std::uint32_t>(8, 0xEE));
+    ASSERT_TRUE(blit(to.handle(), 0, c.dy, 2, c.height, from.handle(), 0, c.sy));
     std::vector<std::uint32_t> expected(8, 0xEE);
     for (int row = 0; row < c.height; ++row)
         for (int x = 0; x < 2; ++x)
             expected[static_cast<std::size_t>((c.dy + row) * 2 + x)] = static_cast<std::uint32_t>((c.sy + row) * 2 + x + 1);
-    EXPECT_EQ(readBack(to.handle), expected);
-    DeleteObject(from.handle);
-    DeleteObject(to.handle);
+    EXPECT_EQ(readBack(to.handle()), expected);
 }
 INSTANTIATE_TEST_SUITE_P(Orientations, WholeRows, ::testing::Values(
     RowsCase{"bothBottomUp", false, false, 1, 0, 2}, RowsCase{"bothTopDown", true, true, 0, 1, 3},
@@ -239,33 +248,27 @@ class BlitRules : public GdiTest {};
 TEST_F(BlitRules, OneBitmapOnBothSidesCopiesAsBefore)
 {
     const Section s = makeTopDown32(4, 1, {1, 2, 3, 4});
-    const HDC dc = CreateCompatibleDC(HDC::Null);
-    const HBITMAP old = SelectObject(dc, s.handle);
-    ASSERT_TRUE(BitBlt(dc, 1, 0, 3, 1, dc, 0, 0, SRCCOPY));
+    const OwnedDC dc = memoryDC();
+    const gdi::Selection held(dc.get(), s.handle());
+    ASSERT_TRUE(BitBlt(dc.get(), 1, 0, 3, 1, dc.get(), 0, 0, SRCCOPY));
     EXPECT_EQ(std::vector<std::uint32_t>(reinterpret_cast<std::uint32_t*>(s.bits),
                                          reinterpret_cast<std::uint32_t*>(s.bits) + 4),
               (std::vector<std::uint32_t>{1, 1, 2, 3}));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(s.handle);
 }
 
 TEST_F(BlitRules, RefusesWhatItCannotCopy)
 {
     const HWND window = static_cast<HWND>(5);
     const HDC screen = GetDC(window);
-    const HDC a = CreateCompatibleDC(HDC::Null);
-    const HDC b = CreateCompatibleDC(HDC::Null);
-    const HDC stale = CreateCompatibleDC(HDC::Null);
-    DeleteDC(stale);
-    EXPECT_FALSE(BitBlt(a, 0, 0, 1, 1, b, 0, 0, 0x00EE0086));
-    EXPECT_FALSE(BitBlt(screen, 0, 0, 1, 1, b, 0, 0, SRCCOPY));
-    EXPECT_FALSE(BitBlt(a, 0, 0, 1, 1, stale, 0, 0, SRCCOPY));
-    EXPECT_FALSE(BitBlt(a, 0, 0, -1, 1, b, 0, 0, SRCCOPY));
-    EXPECT_TRUE(BitBlt(a, 0, 0, 1, 1, b, 0, 0, SRCCOPY));   // stock to stock
+    const OwnedDC a = memoryDC();
+    const OwnedDC b = memoryDC();
+    const HDC stale = memoryDC().get();   // deleted at once
+    EXPECT_FALSE(BitBlt(a.get(), 0, 0, 1, 1, b.get(), 0, 0, 0x00EE0086));
+    EXPECT_FALSE(BitBlt(screen, 0, 0, 1, 1, b.get(), 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(a.get(), 0, 0, 1, 1, stale, 0, 0, SRCCOPY));
+    EXPECT_FALSE(BitBlt(a.get(), 0, 0, -1, 1, b.get(), 0, 0, SRCCOPY));
+    EXPECT_TRUE(BitBlt(a.get(), 0, 0, 1, 1, b.get(), 0, 0, SRCCOPY));   // stock to stock
     ReleaseDC(window, screen);
-    DeleteDC(a);
-    DeleteDC(b);
 }
 
 }   // namespace

@@ -2,7 +2,6 @@
 // CreateDIBitmap: every depth and compression, from short inline pixel arrays.
 #include "gdi_test_support.h"
 
-#include <array>
 
 namespace gdi::test {
 namespace {
@@ -25,15 +24,14 @@ class Decoding : public LeakChecked<::testing::TestWithParam<DecodeCase>> {};
 TEST_P(Decoding, GivesThePictureTopRowFirst)
 {
     const auto& c = GetParam();
-    const HBITMAP bitmap = CreateDIBitmap(HDC::Null, &c.info.bmiHeader, CBM_INIT, c.bits, &c.info, DIB_RGB_COLORS);
-    ASSERT_NE(bitmap, HBITMAP::Null);
+    const OwnedBitmap bitmap(CreateDIBitmap(HDC::Null, &c.info.bmiHeader, CBM_INIT, c.bits, &c.info, DIB_RGB_COLORS));
+    ASSERT_TRUE(bitmap);
     BITMAP bm;
-    ASSERT_EQ(GetObjectA(bitmap, kBitmapObjectSize, &bm), kBitmapObjectSize);
+    ASSERT_EQ(GetObjectA(bitmap.get(), kBitmapObjectSize, &bm), kBitmapObjectSize);
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(bm.bmWidthBytes, bm.bmWidth * 4);
     EXPECT_EQ(bm.bmBits, nullptr);
-    EXPECT_EQ(readBack(bitmap), c.expected);
-    DeleteObject(bitmap);
+    EXPECT_EQ(readBack(bitmap.get()), c.expected);
 }
 
 BITMAPINFO header(int width, int height, std::uint16_t depth, std::uint32_t compression = BI_RGB,
@@ -53,28 +51,28 @@ BITMAPINFO fields(int width, std::uint16_t depth, std::uint32_t r, std::uint32_t
 }
 
 template <std::size_t N>
-std::vector<std::uint8_t> bytes(const std::array<std::uint8_t, N>& a)
+std::vector<std::uint8_t> bytes(const std::uint8_t (&a)[N])
 {
-    return {a.begin(), a.end()};
+    return {a, a + N};
 }
 
 // Uncompressed rows, bottom row first unless the height is negative.
-constexpr std::array<std::uint8_t, 8> kMono{0xA0, 0, 0, 0, 0x60, 0, 0, 0};
-static_assert(kMono.size() == 2 * 4);
-constexpr std::array<std::uint8_t, 8> kNibbles{0x12, 0x30, 0, 0, 0x30, 0x10, 0, 0};
-static_assert(kNibbles.size() == 2 * 4);
-constexpr std::array<std::uint8_t, 8> kBytes{2, 7, 0, 0, 0, 1, 0, 0};   // 7: past the table
-static_assert(kBytes.size() == 2 * 4);
-constexpr std::array<std::uint8_t, 4> k555{0x00, 0x7C, 0x21, 0x04};
-static_assert(k555.size() == 2 * 2);
-constexpr std::array<std::uint8_t, 12> kTriples{1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE};   // padding
-static_assert(kTriples.size() == 3 * 3 + 3);
-constexpr std::array<std::uint8_t, 4> kQuad{1, 2, 3, 0x80};
-static_assert(kQuad.size() == 4);
-constexpr std::array<std::uint8_t, 4> k565{0xE0, 0x07, 0x21, 0x08};
-static_assert(k565.size() == 2 * 2);
-constexpr std::array<std::uint8_t, 8> kOdd32{0xFF, 0x1F, 0x00, 0x00, 0x03, 0x10, 0x00, 0xFF};
-static_assert(kOdd32.size() == 2 * 4);
+constexpr std::uint8_t kMono[] = {0xA0, 0, 0, 0, 0x60, 0, 0, 0};
+static_assert(sizeof kMono == 2 * 4);
+constexpr std::uint8_t kNibbles[] = {0x12, 0x30, 0, 0, 0x30, 0x10, 0, 0};
+static_assert(sizeof kNibbles == 2 * 4);
+constexpr std::uint8_t kBytes[] = {2, 7, 0, 0, 0, 1, 0, 0};   // 7: past the table
+static_assert(sizeof kBytes == 2 * 4);
+constexpr std::uint8_t k555[] = {0x00, 0x7C, 0x21, 0x04};
+static_assert(sizeof k555 == 2 * 2);
+constexpr std::uint8_t kTriples[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE};   // padding
+static_assert(sizeof kTriples == 3 * 3 + 3);
+constexpr std::uint8_t kQuad[] = {1, 2, 3, 0x80};
+static_assert(sizeof kQuad == 4);
+constexpr std::uint8_t k565[] = {0xE0, 0x07, 0x21, 0x08};
+static_assert(sizeof k565 == 2 * 2);
+constexpr std::uint8_t kOdd32[] = {0xFF, 0x1F, 0x00, 0x00, 0x03, 0x10, 0x00, 0xFF};
+static_assert(sizeof kOdd32 == 2 * 4);
 
 INSTANTIATE_TEST_SUITE_P(Uncompressed, Decoding, ::testing::Values(
     DecodeCase{"mono", header(3, 2, 1, BI_RGB, {{0, 0, 255, 0}, {0, 255, 0, 0}}), bytes(kMono),
@@ -92,28 +90,28 @@ INSTANTIATE_TEST_SUITE_P(Uncompressed, Decoding, ::testing::Values(
 
 // Run-length data on a 4 x 3 picture (RLE8) or 4 x 2 (RLE4); K marks pixels
 // that no run reaches.
-constexpr std::array<std::uint8_t, 12> kRuns{3, 1, 0, 0, 4, 2, 0, 0, 2, 3, 0, 1};
-static_assert(kRuns.size() == 12);
-constexpr std::array<std::uint8_t, 10> kLiteral{0, 3, 1, 2, 3, 0, 1, 0, 0, 1};   // odd count: padded
-static_assert(kLiteral.size() == 10);
-constexpr std::array<std::uint8_t, 10> kDelta{1, 1, 0, 2, 1, 1, 1, 2, 0, 1};
-static_assert(kDelta.size() == 10);
-constexpr std::array<std::uint8_t, 8> kLongRun{6, 1, 0, 0, 1, 2, 0, 1};
-static_assert(kLongRun.size() == 8);
-constexpr std::array<std::uint8_t, 16> kFarDeltas{1, 3, 0, 2, 9, 1, 1, 1, 0, 2, 0, 9, 1, 3, 0, 1};
-static_assert(kFarDeltas.size() == 16);
-constexpr std::array<std::uint8_t, 6> kEarlyEnd{1, 1, 0, 1, 4, 2};
-static_assert(kEarlyEnd.size() == 6);
-constexpr std::array<std::uint8_t, 6> kTruncatedRun{4, 1, 0, 0, 2, 2};
-static_assert(kTruncatedRun.size() == 6);
-constexpr std::array<std::uint8_t, 3> kTruncatedPair{4, 1, 0};
-static_assert(kTruncatedPair.size() == 3);
-constexpr std::array<std::uint8_t, 4> kTruncatedLiteral{0, 4, 1, 2};
-static_assert(kTruncatedLiteral.size() == 4);
-constexpr std::array<std::uint8_t, 8> kPastTop{0, 0, 0, 0, 0, 0, 1, 1};
-static_assert(kPastTop.size() == 8);
-constexpr std::array<std::uint8_t, 7> kTruncatedDelta{1, 2, 0, 2, 1, 0, 2};
-static_assert(kTruncatedDelta.size() == 7);
+constexpr std::uint8_t kRuns[] = {3, 1, 0, 0, 4, 2, 0, 0, 2, 3, 0, 1};
+static_assert(sizeof kRuns == 12);
+constexpr std::uint8_t kLiteral[] = {0, 3, 1, 2, 3, 0, 1, 0, 0, 1};   // odd count: padded
+static_assert(sizeof kLiteral == 10);
+constexpr std::uint8_t kDelta[] = {1, 1, 0, 2, 1, 1, 1, 2, 0, 1};
+static_assert(sizeof kDelta == 10);
+constexpr std::uint8_t kLongRun[] = {6, 1, 0, 0, 1, 2, 0, 1};
+static_assert(sizeof kLongRun == 8);
+constexpr std::uint8_t kFarDeltas[] = {1, 3, 0, 2, 9, 1, 1, 1, 0, 2, 0, 9, 1, 3, 0, 1};
+static_assert(sizeof kFarDeltas == 16);
+constexpr std::uint8_t kEarlyEnd[] = {1, 1, 0, 1, 4, 2};
+static_assert(sizeof kEarlyEnd == 6);
+constexpr std::uint8_t kTruncatedRun[] = {4, 1, 0, 0, 2, 2};
+static_assert(sizeof kTruncatedRun == 6);
+constexpr std::uint8_t kTruncatedPair[] = {4, 1, 0};
+static_assert(sizeof kTruncatedPair == 3);
+constexpr std::uint8_t kTruncatedLiteral[] = {0, 4, 1, 2};
+static_assert(sizeof kTruncatedLiteral == 4);
+constexpr std::uint8_t kPastTop[] = {0, 0, 0, 0, 0, 0, 1, 1};
+static_assert(sizeof kPastTop == 8);
+constexpr std::uint8_t kTruncatedDelta[] = {1, 2, 0, 2, 1, 0, 2};
+static_assert(sizeof kTruncatedDelta == 7);
 
 INSTANTIATE_TEST_SUITE_P(Rle8, Decoding, ::testing::Values(
     DecodeCase{"runsAndEndOfLine", header(4, 3, 8, BI_RLE8), bytes(kRuns),
@@ -138,14 +136,14 @@ INSTANTIATE_TEST_SUITE_P(Rle8, Decoding, ::testing::Values(
     DecodeCase{"empty", header(4, 3, 8, BI_RLE8), {}, std::vector<std::uint32_t>(12, K)}),
     ByName{});
 
-constexpr std::array<std::uint8_t, 8> kRuns4{3, 0x12, 0, 0, 4, 0x30, 0, 1};
-static_assert(kRuns4.size() == 8);
-constexpr std::array<std::uint8_t, 12> kLiteral4{0, 5, 0x12, 0x31, 0x20, 0, 0, 0, 2, 0x22, 0, 1};
-static_assert(kLiteral4.size() == 12);   // 5 pixels in 3 bytes, padded to 4
-constexpr std::array<std::uint8_t, 8> kLiteral4Even{0, 3, 0x12, 0x30, 1, 0x01, 0, 1};
-static_assert(kLiteral4Even.size() == 8);   // 3 pixels in 2 bytes: no padding
-constexpr std::array<std::uint8_t, 8> kDelta4{0, 2, 1, 1, 1, 0x30, 0, 1};
-static_assert(kDelta4.size() == 8);
+constexpr std::uint8_t kRuns4[] = {3, 0x12, 0, 0, 4, 0x30, 0, 1};
+static_assert(sizeof kRuns4 == 8);
+constexpr std::uint8_t kLiteral4[] = {0, 5, 0x12, 0x31, 0x20, 0, 0, 0, 2, 0x22, 0, 1};
+static_assert(sizeof kLiteral4 == 12);   // 5 pixels in 3 bytes, padded to 4
+constexpr std::uint8_t kLiteral4Even[] = {0, 3, 0x12, 0x30, 1, 0x01, 0, 1};
+static_assert(sizeof kLiteral4Even == 8);   // 3 pixels in 2 bytes: no padding
+constexpr std::uint8_t kDelta4[] = {0, 2, 1, 1, 1, 0x30, 0, 1};
+static_assert(sizeof kDelta4 == 8);
 
 INSTANTIATE_TEST_SUITE_P(Rle4, Decoding, ::testing::Values(
     DecodeCase{"runsAlternate", header(4, 2, 4, BI_RLE4), bytes(kRuns4), {C3, C0, C3, C0, C1, C2, C1, K}},
@@ -197,15 +195,14 @@ TEST_P(HeadersDiffer, PictureLiesFromTheTopLeftCorner)
 {
     const auto& c = GetParam();
     const BITMAPINFO size = dibInfo(c.bitmapWidth, c.bitmapHeight, 24);
-    const HBITMAP bitmap = CreateDIBitmap(HDC::Null, &size.bmiHeader, CBM_INIT, c.bits, &c.info, DIB_RGB_COLORS);
-    EXPECT_EQ(readBack(bitmap), c.expected);
-    DeleteObject(bitmap);
+    const OwnedBitmap bitmap(CreateDIBitmap(HDC::Null, &size.bmiHeader, CBM_INIT, c.bits, &c.info, DIB_RGB_COLORS));
+    EXPECT_EQ(readBack(bitmap.get()), c.expected);
 }
-constexpr std::array<std::uint8_t, 16> kTwoRows{1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0, 0, 5};
-static_assert(kTwoRows.size() == 16);   // short of the 2 x 12 a 3 x 2 picture at 24 bits needs
-constexpr std::array<std::uint8_t, 24> kTwoFullRows{1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0,
+constexpr std::uint8_t kTwoRows[] = {1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0, 0, 5};
+static_assert(sizeof kTwoRows == 16);   // short of the 2 x 12 a 3 x 2 picture at 24 bits needs
+constexpr std::uint8_t kTwoFullRows[] = {1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0,
                                                     4, 0, 0, 5, 0, 0, 6, 0, 0, 0, 0, 0};
-static_assert(kTwoFullRows.size() == 2 * 12);
+static_assert(sizeof kTwoFullRows == 2 * 12);
 INSTANTIATE_TEST_SUITE_P(Sizes, HeadersDiffer, ::testing::Values(
     OverlayCase{"bitmapLarger", 4, 2, header(3, 1, 24), bytes(kTriples), {0x030201, 0x060504, 0x090807, K, K, K, K, K}},
     OverlayCase{"pictureLarger", 2, 1, header(3, 2, 24), bytes(kTwoFullRows), {4, 5}},
@@ -221,9 +218,8 @@ TEST_F(CreateDIBitmapCalls, WithoutInitGivesABlackPicture)
     const BITMAPINFO i = header(2, 2, 24);
     EXPECT_EQ(CreateDIBitmap(HDC::Null, &i.bmiHeader, CBM_INIT, {}, nullptr, DIB_RGB_COLORS), HBITMAP::Null);
     EXPECT_EQ(CreateDIBitmap(HDC::Null, nullptr, CBM_INIT, {}, &i, DIB_RGB_COLORS), HBITMAP::Null);
-    const HBITMAP blank = CreateDIBitmap(HDC::Null, &i.bmiHeader, 0, {}, nullptr, DIB_RGB_COLORS);
-    EXPECT_EQ(readBack(blank), std::vector<std::uint32_t>(4, K));
-    DeleteObject(blank);
+    const OwnedBitmap blank(CreateDIBitmap(HDC::Null, &i.bmiHeader, 0, {}, nullptr, DIB_RGB_COLORS));
+    EXPECT_EQ(readBack(blank.get()), std::vector<std::uint32_t>(4, K));
 }
 
 TEST_F(CreateDIBitmapCalls, WorksThroughAContextWithARealisedPalette)
@@ -232,16 +228,16 @@ TEST_F(CreateDIBitmapCalls, WorksThroughAContextWithARealisedPalette)
     const HWND window = static_cast<HWND>(9);
     const HDC dc = GetDC(window);
     const LOGPALETTE logical{0x300, {PALETTEENTRY{255, 0, 0, 0}, PALETTEENTRY{0, 255, 0, 0}}};
-    const HPALETTE palette = CreatePalette(&logical);
-    const HPALETTE old = SelectPalette(dc, palette, false);
-    EXPECT_EQ(RealizePalette(dc), 0u);
-    const BITMAPINFO i = header(3, 1, 24);
-    const HBITMAP bitmap = CreateDIBitmap(dc, &i.bmiHeader, CBM_INIT, bytes(kTriples), &i, DIB_RGB_COLORS);
-    EXPECT_EQ(readBack(bitmap), (std::vector<std::uint32_t>{0x030201, 0x060504, 0x090807}));
-    SelectPalette(dc, old, false);
+    const OwnedPalette palette(CreatePalette(&logical));
+    OwnedBitmap bitmap;
+    {
+        const PaletteSelection selected(dc, palette.get());
+        EXPECT_EQ(RealizePalette(dc), 0u);
+        const BITMAPINFO i = header(3, 1, 24);
+        bitmap.reset(CreateDIBitmap(dc, &i.bmiHeader, CBM_INIT, bytes(kTriples), &i, DIB_RGB_COLORS));
+    }
+    EXPECT_EQ(readBack(bitmap.get()), (std::vector<std::uint32_t>{0x030201, 0x060504, 0x090807}));
     ReleaseDC(window, dc);
-    DeleteObject(bitmap);
-    DeleteObject(palette);
 }
 
 }   // namespace

@@ -5,6 +5,7 @@
 
 #include "gdi.h"
 #include "gdi_support.h"
+#include "owned.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gdi::test {
@@ -30,23 +32,26 @@ inline BITMAPINFO dibInfo(int width, int height, std::uint16_t depth, std::uint3
     return info;
 }
 
+// A DIB section and its memory, deleted when it goes.
 struct Section {
-    HBITMAP handle = HBITMAP::Null;
+    OwnedBitmap bitmap;
     std::uint8_t* bits = nullptr;
+
+    [[nodiscard]] HBITMAP handle() const noexcept { return bitmap.get(); }
 };
 
 inline Section makeSection(const BITMAPINFO& info)
 {
     void* bits = nullptr;
-    const HBITMAP h = CreateDIBSection(HDC::Null, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    return {h, static_cast<std::uint8_t*>(bits)};
+    OwnedBitmap bitmap(CreateDIBSection(HDC::Null, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    return {std::move(bitmap), static_cast<std::uint8_t*>(bits)};
 }
 
 // Pixels as 0x00RRGGBB words in a top-down 32-bit section, the form the
 // tests compare.
 inline Section makeTopDown32(int width, int height, const std::vector<std::uint32_t>& pixels = {})
 {
-    const Section s = makeSection(dibInfo(width, height < 0 ? height : -height, 32));
+    Section s = makeSection(dibInfo(width, height < 0 ? height : -height, 32));
     if (s.bits != nullptr && !pixels.empty())
         std::memcpy(s.bits, pixels.data(), pixels.size() * 4);
     return s;
@@ -72,27 +77,21 @@ void PrintTo(const Row& row, std::ostream* out)
 // Copies with BitBlt from one bitmap to another through two fresh contexts.
 inline bool blit(HBITMAP to, int x, int y, int width, int height, HBITMAP from, int sx, int sy)
 {
-    const HDC dst = CreateCompatibleDC(HDC::Null);
-    const HDC src = CreateCompatibleDC(HDC::Null);
-    const HBITMAP oldDst = SelectObject(dst, to);
-    const HBITMAP oldSrc = SelectObject(src, from);
-    const bool ok = BitBlt(dst, x, y, width, height, src, sx, sy, SRCCOPY);
-    SelectObject(dst, oldDst);
-    SelectObject(src, oldSrc);
-    DeleteDC(dst);
-    DeleteDC(src);
-    return ok;
+    const OwnedDC dst = memoryDC();
+    const OwnedDC src = memoryDC();
+    const gdi::Selection toHeld(dst.get(), to);
+    const gdi::Selection fromHeld(src.get(), from);
+    return BitBlt(dst.get(), x, y, width, height, src.get(), sx, sy, SRCCOPY);
 }
 
-// Every pixel of a bitmap as 0x00RRGGBB, top row first.
+// Every pixel of a bitmap as words, top row first (see gdi::readPixels).
 inline std::vector<std::uint32_t> readBack(HBITMAP bitmap) { return readPixels(bitmap).rgb; }
 
 // Writes 32-bit words, top row first, into any bitmap.
 inline void writeIn(HBITMAP bitmap, int width, int height, const std::vector<std::uint32_t>& pixels)
 {
     const Section in = makeTopDown32(width, height, pixels);
-    blit(bitmap, 0, 0, width, height, in.handle, 0, 0);
-    DeleteObject(in.handle);
+    blit(bitmap, 0, 0, width, height, in.handle(), 0, 0);
 }
 
 }   // namespace gdi::test

@@ -50,11 +50,10 @@ class Limit : public GdiTest {};
 TEST_F(Limit, ExactlyAtTheLimitFits)
 {
     setBitmapByteLimit(36);
-    const HBITMAP fits = CreateCompatibleBitmap(HDC::Null, 3, 3);
+    const OwnedBitmap fits(CreateCompatibleBitmap(HDC::Null, 3, 3));
     setBitmapByteLimit(kDefaultBitmapByteLimit);
-    EXPECT_NE(fits, HBITMAP::Null);
+    EXPECT_TRUE(fits);
     EXPECT_EQ(bitmapByteLimit(), kDefaultBitmapByteLimit);
-    DeleteObject(fits);
 }
 
 TEST_F(Limit, FailedDecodeLeavesNothing)

@@ -60,13 +60,12 @@ void expectIndices(const std::vector<RGBQUAD>& table, int width, int height,
     BITMAPINFO info = dibInfo(width, -height, 8);
     info.bmiColors = table;
     const Section s = makeSection(info);
-    ASSERT_NE(s.handle, HBITMAP::Null);
-    writeIn(s.handle, width, height, colours);
+    ASSERT_NE(s.handle(), HBITMAP::Null);
+    writeIn(s.handle(), width, height, colours);
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < colours.size(); ++i)
         wrong += s.bits[i] == fullSearch(table, colours[i]) ? 0u : 1u;
     EXPECT_EQ(wrong, 0u);
-    DeleteObject(s.handle);
 }
 
 class Nearest : public LeakChecked<::testing::TestWithParam<TableCase>> {};

@@ -13,8 +13,8 @@ TEST_F(Selection, FirstSelectionGivesBackTheStockBitmap)
 {
     const HDC a = CreateCompatibleDC(HDC::Null);
     const HDC b = CreateCompatibleDC(a);
-    const Section s = makeSection(dibInfo(2, 2, 32));
-    const HBITMAP stock = SelectObject(a, s.handle);
+    Section s = makeSection(dibInfo(2, 2, 32));
+    const HBITMAP stock = SelectObject(a, s.handle());
     ASSERT_NE(stock, HBITMAP::Null);
     BITMAP bm;
     ASSERT_EQ(GetObjectA(stock, kBitmapObjectSize, &bm), kBitmapObjectSize);
@@ -24,9 +24,9 @@ TEST_F(Selection, FirstSelectionGivesBackTheStockBitmap)
     // The stock bitmap may sit in any number of contexts and is never deleted.
     EXPECT_EQ(SelectObject(b, stock), stock);
     EXPECT_FALSE(DeleteObject(stock));
-    EXPECT_EQ(SelectObject(a, stock), s.handle);
+    EXPECT_EQ(SelectObject(a, stock), s.handle());
     EXPECT_EQ(GetObjectType(raw(stock)), OBJ_BITMAP);
-    EXPECT_TRUE(DeleteObject(s.handle));
+    EXPECT_TRUE(DeleteObject(s.bitmap.release()));
     EXPECT_TRUE(DeleteDC(a));
     EXPECT_TRUE(DeleteDC(b));
 }
@@ -111,10 +111,9 @@ TEST_F(Deletion, StaleHandlesNameNothingEver)
     EXPECT_EQ(RealizePalette(dc), GDI_ERROR);
     // New objects get new numbers.
     for (int i = 0; i < 50; ++i) {
-        const HBITMAP fresh = CreateCompatibleBitmap(HDC::Null, 1, 1);
-        EXPECT_NE(raw(fresh), raw(bitmap));
-        EXPECT_NE(raw(fresh), raw(dc));
-        DeleteObject(fresh);
+        const OwnedBitmap fresh(CreateCompatibleBitmap(HDC::Null, 1, 1));
+        EXPECT_NE(raw(fresh.get()), raw(bitmap));
+        EXPECT_NE(raw(fresh.get()), raw(dc));
     }
 }
 
@@ -131,7 +130,7 @@ TEST_P(GetObjectFields, DescribeADibSection)
     const auto& c = GetParam();
     const Section s = makeSection(dibInfo(c.width, c.height, c.depth));
     BITMAP bm;
-    ASSERT_EQ(GetObjectA(s.handle, kBitmapObjectSize, &bm), kBitmapObjectSize);
+    ASSERT_EQ(GetObjectA(s.handle(), kBitmapObjectSize, &bm), kBitmapObjectSize);
     EXPECT_EQ(bm.bmType, 0);
     EXPECT_EQ(bm.bmWidth, c.width);
     EXPECT_EQ(bm.bmHeight, c.height < 0 ? -c.height : c.height);
@@ -140,8 +139,7 @@ TEST_P(GetObjectFields, DescribeADibSection)
     EXPECT_EQ(bm.bmBitsPixel, c.depth);
     EXPECT_EQ(bm.bmBits, s.bits);
     EXPECT_NE(bm.bmBits, nullptr);
-    EXPECT_EQ(GetObjectA(s.handle, kBitmapObjectSize - 1, &bm), 0);
-    DeleteObject(s.handle);
+    EXPECT_EQ(GetObjectA(s.handle(), kBitmapObjectSize - 1, &bm), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Depths, GetObjectFields, ::testing::Values(
     ObjectCase{"mono", 33, 2, 1, 8}, ObjectCase{"nibbles", 9, 3, 4, 8}, ObjectCase{"bytes", 5, 1, 8, 8},
@@ -164,18 +162,21 @@ TEST_P(CompatibleBitmap, TakesTheFormatOfTheContext)
     BITMAPINFO info = dibInfo(4, 4, 8);
     info.bmiColors = {RGBQUAD{0, 0, 255, 0}, RGBQUAD{0, 255, 0, 0}, RGBQUAD{255, 0, 0, 0}};
     const Section source = makeSection(info);
-    const HBITMAP ddb = CreateCompatibleBitmap(HDC::Null, 4, 4);
-    const HWND window = static_cast<HWND>(3);
-    HDC dc = c.source == CompatibleCase::Window ? GetDC(window)
-        : c.source == CompatibleCase::Screen    ? HDC::Null
-                                                : CreateCompatibleDC(HDC::Null);
-    HBITMAP old = HBITMAP::Null;
+    const OwnedBitmap ddb(CreateCompatibleBitmap(HDC::Null, 4, 4));
+    const bool memory = c.source != CompatibleCase::Window && c.source != CompatibleCase::Screen;
+    const OwnedDC memoryDc = memory ? memoryDC() : OwnedDC();
+    gdi::Selection held;
     if (c.source == CompatibleCase::HoldingDdb)
-        old = SelectObject(dc, ddb);
+        held = gdi::Selection(memoryDc.get(), ddb.get());
     if (c.source == CompatibleCase::HoldingSection)
-        old = SelectObject(dc, source.handle);
+        held = gdi::Selection(memoryDc.get(), source.handle());
 
-    const HBITMAP made = CreateCompatibleBitmap(dc, 10, 2);
+    const HWND window = static_cast<HWND>(3);
+    const HDC windowDc = c.source == CompatibleCase::Window ? GetDC(window) : HDC::Null;
+    const OwnedBitmap owned(CreateCompatibleBitmap(memory ? memoryDc.get() : windowDc, 10, 2));
+    if (windowDc != HDC::Null)
+        ReleaseDC(window, windowDc);
+    const HBITMAP made = owned.get();
     BITMAP bm;
     ASSERT_EQ(GetObjectA(made, kBitmapObjectSize, &bm), kBitmapObjectSize);
     EXPECT_EQ(bm.bmBitsPixel, c.depth);
@@ -189,16 +190,6 @@ TEST_P(CompatibleBitmap, TakesTheFormatOfTheContext)
         EXPECT_EQ(back[1], 0x00FF00u);
         EXPECT_EQ(back[2], 0x0000FFu);
     }
-
-    if (old != HBITMAP::Null)
-        SelectObject(dc, old);
-    if (c.source == CompatibleCase::Window)
-        ReleaseDC(window, dc);
-    else if (dc != HDC::Null)
-        DeleteDC(dc);
-    DeleteObject(made);
-    DeleteObject(ddb);
-    DeleteObject(source.handle);
 }
 INSTANTIATE_TEST_SUITE_P(Contexts, CompatibleBitmap, ::testing::Values(
     CompatibleCase{"screen", CompatibleCase::Screen, 32, 40, false},
@@ -215,16 +206,15 @@ TEST_F(CompatibleFields, KeepTheirMasks)
     BITMAPINFO info = dibInfo(2, 2, 16, BI_BITFIELDS);
     std::tie(info.redMask, info.greenMask, info.blueMask) = std::tuple(0xF800u, 0x07E0u, 0x001Fu);
     const Section source = makeSection(info);
-    const HDC dc = CreateCompatibleDC(HDC::Null);
-    const HBITMAP old = SelectObject(dc, source.handle);
-    const HBITMAP made = CreateCompatibleBitmap(dc, 1, 1);
+    const OwnedDC dc = memoryDC();
+    OwnedBitmap made;
+    {
+        const gdi::Selection held(dc.get(), source.handle());
+        made.reset(CreateCompatibleBitmap(dc.get(), 1, 1));
+    }
     // Green 4 survives six bits of green; five would drop it to 0.
-    writeIn(made, 1, 1, {0x000400});
-    EXPECT_EQ(readBack(made), std::vector<std::uint32_t>{0x000400});
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(made);
-    DeleteObject(source.handle);
+    writeIn(made.get(), 1, 1, {0x000400});
+    EXPECT_EQ(readBack(made.get()), std::vector<std::uint32_t>{0x000400});
 }
 
 class Palettes : public GdiTest {};
