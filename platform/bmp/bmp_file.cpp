@@ -2,7 +2,7 @@
 // Turns a parsed bitmap file into a device-dependent bitmap, with a palette when it needs one.
 #include "bmp_file.h"
 
-#include "storage.h"
+#include "memory_block.h"
 
 #include <filesystem>
 #include <fstream>
@@ -83,7 +83,7 @@ LoadResult loadFile(const std::string& path, gdi::HDC dc) noexcept
         // Taken as a bitmap's memory is: fresh pages cost a fault each on
         // first touch, so the file's bytes go on huge pages where the system
         // gives them; and memory kept for bitmaps goes back first.
-        const gdi::detail::MemoryBlock bytes = gdi::detail::freshBlock(static_cast<std::size_t>(size));
+        const gdi::MemoryBlock bytes = gdi::freshBlock(static_cast<std::size_t>(size));
         if (!bytes)
             return {Status::OutOfMemory};
         file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));

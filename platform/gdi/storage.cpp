@@ -181,57 +181,6 @@ Keeper& keeper() noexcept
 
 }   // namespace
 
-MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_mapped(std::exchange(other.m_mapped, 0))
-{
-}
-
-MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept
-{
-    if (this != &other) {
-        free();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-        m_mapped = std::exchange(other.m_mapped, 0);
-    }
-    return *this;
-}
-
-MemoryBlock::~MemoryBlock() { free(); }
-
-void MemoryBlock::free() noexcept
-{
-#ifdef HSL_GDI_SYSTEM_BLOCKS
-    if (m_mapped > 0)
-        munmap(m_data, m_mapped);
-    else
-#endif
-        std::free(m_data);
-    m_data = nullptr;
-    m_size = 0;
-    m_mapped = 0;
-}
-
-MemoryBlock freshBlock(std::size_t bytes) noexcept
-{
-    bytes = std::max<std::size_t>(bytes, 1);
-    MemoryBlock block;
-#ifdef HSL_GDI_SYSTEM_BLOCKS
-    if (bytes >= kSystemBlockBytes) {
-        keeper().releaseAll();
-        block.m_data = mapSystemBlock(bytes, block.m_mapped);
-        if (block.m_data == nullptr)
-            block.m_mapped = 0;
-    } else
-#endif
-        // calloc: heap memory is zeroed here, fresh pages are zero already.
-        block.m_data = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
-    if (block.m_data != nullptr)
-        block.m_size = bytes;
-    return block;
-}
-
 KeptBlocks keptBlocks() noexcept { return keeper().held(); }
 void releaseKeptBlocks() noexcept { keeper().releaseAll(); }
 
@@ -340,3 +289,58 @@ void PixelStorage::reset() noexcept
 }
 
 }   // namespace gdi::detail
+
+namespace gdi {
+
+MemoryBlock::MemoryBlock(MemoryBlock&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_mapped(std::exchange(other.m_mapped, 0))
+{
+}
+
+MemoryBlock& MemoryBlock::operator=(MemoryBlock&& other) noexcept
+{
+    if (this != &other) {
+        free();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
+}
+
+MemoryBlock::~MemoryBlock() { free(); }
+
+void MemoryBlock::free() noexcept
+{
+#ifdef HSL_GDI_SYSTEM_BLOCKS
+    if (m_mapped > 0)
+        munmap(m_data, m_mapped);
+    else
+#endif
+        std::free(m_data);
+    m_data = nullptr;
+    m_size = 0;
+    m_mapped = 0;
+}
+
+MemoryBlock freshBlock(std::size_t bytes) noexcept
+{
+    bytes = std::max<std::size_t>(bytes, 1);
+    MemoryBlock block;
+#ifdef HSL_GDI_SYSTEM_BLOCKS
+    if (bytes >= detail::kSystemBlockBytes) {
+        detail::keeper().releaseAll();
+        block.m_data = detail::mapSystemBlock(bytes, block.m_mapped);
+        if (block.m_data == nullptr)
+            block.m_mapped = 0;
+    } else
+#endif
+        // calloc: heap memory is zeroed here, fresh pages are zero already.
+        block.m_data = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+    if (block.m_data != nullptr)
+        block.m_size = bytes;
+    return block;
+}
+
+}   // namespace gdi

@@ -3,6 +3,8 @@
 // bitmap of the same size, and the storage one bitmap holds.
 #pragma once
 
+#include "memory_block.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,35 +22,6 @@ inline constexpr std::size_t kSystemBlockBytes = std::size_t{1} << 20;
 // the scratch), so two blocks serve it.
 inline constexpr std::size_t kMaxKeptBlocks = 2;
 inline constexpr std::size_t kMaxKeptBytes = std::size_t{512} << 20;
-
-// One block of memory, given back when it goes.
-class MemoryBlock {
-public:
-    MemoryBlock() noexcept = default;
-    MemoryBlock(MemoryBlock&& other) noexcept;
-    MemoryBlock& operator=(MemoryBlock&& other) noexcept;
-    MemoryBlock(const MemoryBlock&) = delete;
-    MemoryBlock& operator=(const MemoryBlock&) = delete;
-    ~MemoryBlock();
-
-    [[nodiscard]] std::uint8_t* data() const noexcept { return m_data; }
-    [[nodiscard]] std::size_t size() const noexcept { return m_size; }
-    [[nodiscard]] explicit operator bool() const noexcept { return m_data != nullptr; }
-
-private:
-    friend MemoryBlock freshBlock(std::size_t bytes) noexcept;
-    void free() noexcept;
-
-    std::uint8_t* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_mapped = 0;   // bytes mapped from the system at m_data; 0 for the heap
-};
-
-// A zeroed block of at least one byte from the system or the heap; empty when
-// memory runs out. Every kept block goes back to the system before a block is
-// taken from it, so kept blocks never add to the memory a new picture takes.
-// The codec reads files into these too, so that rule covers the file's bytes.
-[[nodiscard]] MemoryBlock freshBlock(std::size_t bytes) noexcept;
 
 // What is kept now, for tests.
 struct KeptBlocks {
