@@ -329,49 +329,108 @@ Block<T> zeroedBlock(std::size_t count) noexcept
     return Block<T>(static_cast<T*>(std::calloc(count, sizeof(T))));
 }
 
-// The entries of one thread's passes, all made for the amounts in m_for: a
-// pair entry for satAdd and ligAdd, a hue entry for hueShift. An entry is
-// made when a pixel first needs it; when an amount changes, the entries made
-// for it are emptied, by the list of those made, so that a small picture
-// pays only for the keys it has.
-class PassTables {
+// What RGBToHSL gives for a key, which no amount changes.
+struct PairBase {
+    double sat;
+    double lig;
+};
+using HueBase = double;
+
+// Entries by key, each made from its key's base for the current amounts,
+// and the list of the keys made with their bases. The list is what an
+// amount's change remakes: the tool renders the same picture again, so the
+// keys made for the last amounts are the keys the next pass needs.
+template <class Entry, class Base>
+class EntryTable {
 public:
-    [[nodiscard]] bool allocated() const noexcept
+    explicit EntryTable(std::size_t keys) noexcept
+        : m_entries(zeroedBlock<Entry>(keys)), m_made(zeroedBlock<Made>(keys))
     {
-        return m_pairs && m_hues && m_pairsMade && m_huesMade;
+    }
+    [[nodiscard]] bool allocated() const noexcept { return m_entries && m_made; }
+
+    [[nodiscard]] const Entry& operator[](std::uint32_t key) const noexcept { return m_entries[key]; }
+
+    // Each key is made once until the list is emptied, so the list never overflows.
+    template <class Make>
+    void make(std::uint32_t key, const Base& base, Make entryOf) noexcept
+    {
+        m_entries[key] = entryOf(base);
+        m_made[m_madeCount++] = {key, base};
     }
 
-    void prepare(const HSLAdjustment& a) noexcept
+    // Every listed entry made again for new amounts, as long as that costs
+    // no more than a pass over `pixels` would; past that, as after a larger
+    // picture with more colours, the entries are emptied and made again as
+    // pixels need them.
+    template <class Make>
+    void remake(std::size_t pixels, Make entryOf) noexcept
     {
-        if (!m_for || !sameBits(m_for->satAdd, a.satAdd) || !sameBits(m_for->ligAdd, a.ligAdd)) {
-            for (std::size_t i = 0; i < m_pairsMadeCount; ++i)
-                m_pairs[m_pairsMade[i]] = {};
-            m_pairsMadeCount = 0;
+        if (m_madeCount <= pixels) {
+            for (std::size_t i = 0; i < m_madeCount; ++i)
+                m_entries[m_made[i].key] = entryOf(m_made[i].base);
+            return;
         }
-        if (!m_for || !sameBits(m_for->hueShift, a.hueShift)) {
-            for (std::size_t i = 0; i < m_huesMadeCount; ++i)
-                m_hues[m_huesMade[i]] = {};
-            m_huesMadeCount = 0;
-        }
+        for (std::size_t i = 0; i < m_madeCount; ++i)
+            m_entries[m_made[i].key] = {};
+        m_madeCount = 0;
+    }
+
+private:
+    struct Made {
+        std::uint32_t key;
+        Base base;
+    };
+    Block<Entry> m_entries;
+    Block<Made> m_made;
+    std::size_t m_madeCount = 0;
+};
+
+// An entry from its key's base, as AdjustPixelHSL goes on from RGBToHSL.
+struct PairEntryOf {
+    double satAdd, ligAdd;
+    PairEntry operator()(const PairBase& base) const noexcept
+    {
+        const double sat = OffsetClamped(base.sat, satAdd);
+        const double lig = OffsetClamped(base.lig, ligAdd);
+        return sat != 0 ? PairEntry(MakeChannelBounds(sat, lig)) : PairEntry(ChannelBounds{lig, lig, 0});
+    }
+};
+struct HueEntryOf {
+    double hueShift;
+    HueEntry operator()(HueBase hue) const noexcept { return HueEntry(MakeHuePositions(ShiftHue(hue, hueShift))); }
+};
+
+// The entries of one thread's passes, all made for the amounts in m_for: a
+// pair entry for satAdd and ligAdd, a hue entry for hueShift. An entry is
+// made when a pixel first needs it, and made again for new amounts before
+// the next pass.
+class PassTables {
+public:
+    [[nodiscard]] bool allocated() const noexcept { return m_pairs.allocated() && m_hues.allocated(); }
+
+    void prepare(const HSLAdjustment& a, std::size_t pixels) noexcept
+    {
+        const bool pairsStale = !m_for || !sameBits(m_for->satAdd, a.satAdd) || !sameBits(m_for->ligAdd, a.ligAdd);
+        const bool huesStale = !m_for || !sameBits(m_for->hueShift, a.hueShift);
         m_for = a;
+        if (pairsStale)
+            m_pairs.remake(pixels, PairEntryOf{m_for->satAdd, m_for->ligAdd});
+        if (huesStale)
+            m_hues.remake(pixels, HueEntryOf{m_for->hueShift});
     }
 
     // Makes the entries of a pixel with these keys, from its own channels.
     void need(const std::uint8_t* px, std::uint32_t pairKey, std::uint32_t hueKey) noexcept
     {
-        PairEntry& p = m_pairs[pairKey];
-        HueEntry& h = m_hues[hueKey];
-        if (p.made() && h.made())
+        const bool pairMade = m_pairs[pairKey].made(), hueMade = m_hues[hueKey].made();
+        if (pairMade && hueMade)
             return;
         const HSLColor c = RGBToHSL(px[2], px[1], px[0]);
-        if (!p.made()) {
-            p = pairEntryFor(c);
-            m_pairsMade[m_pairsMadeCount++] = pairKey;
-        }
-        if (!h.made()) {
-            h = HueEntry(MakeHuePositions(ShiftHue(c.hue, m_for->hueShift)));
-            m_huesMade[m_huesMadeCount++] = hueKey;
-        }
+        if (!pairMade)
+            m_pairs.make(pairKey, PairBase{c.sat, c.lig}, PairEntryOf{m_for->satAdd, m_for->ligAdd});
+        if (!hueMade)
+            m_hues.make(hueKey, c.hue, HueEntryOf{m_for->hueShift});
     }
 
     [[nodiscard]] const PairEntry& pair(std::uint32_t key) const noexcept { return m_pairs[key]; }
@@ -380,21 +439,9 @@ public:
 private:
     static bool sameBits(double x, double y) noexcept { return std::memcmp(&x, &y, sizeof x) == 0; }
 
-    [[nodiscard]] PairEntry pairEntryFor(const HSLColor& c) const noexcept
-    {
-        const double sat = OffsetClamped(c.sat, m_for->satAdd);
-        const double lig = OffsetClamped(c.lig, m_for->ligAdd);
-        return sat != 0 ? PairEntry(MakeChannelBounds(sat, lig)) : PairEntry(ChannelBounds{lig, lig, 0});
-    }
-
     std::optional<HSLAdjustment> m_for;
-    Block<PairEntry> m_pairs = zeroedBlock<PairEntry>(kPairKeys);
-    Block<HueEntry> m_hues = zeroedBlock<HueEntry>(kHueKeys);
-    // Each key is made at most once between emptyings, so these never overflow.
-    Block<std::uint32_t> m_pairsMade = zeroedBlock<std::uint32_t>(kPairKeys);
-    Block<std::uint32_t> m_huesMade = zeroedBlock<std::uint32_t>(kHueKeys);
-    std::size_t m_pairsMadeCount = 0;
-    std::size_t m_huesMadeCount = 0;
+    EntryTable<PairEntry, PairBase> m_pairs{kPairKeys};
+    EntryTable<HueEntry, HueBase> m_hues{kHueKeys};
 };
 
 // One set per thread, owned by it: the tool has one thread, the tests sweep
@@ -476,9 +523,9 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         AdjustPixelsHSLPlain(bgrx, adjustment);
         return;
     }
-    tables->prepare(adjustment);
-    Batch batch;
     const std::size_t pixels = bgrx.size() / 4;
+    tables->prepare(adjustment, pixels);
+    Batch batch;
     for (std::size_t first = 0; first < pixels; first += kBatch) {
         batch.pixels = bgrx.data() + 4 * first;
         batch.count = pixels - first < kBatch ? pixels - first : kBatch;
