@@ -234,18 +234,19 @@ static_assert(sizeof(HueEntry) == 16);
 
 // ---- Keys -------------------------------------------------------------------
 
-// The pair key is largest << 8 | smallest. The hue key is (sector << 8 |
-// delta) << 9 | (numerator + 256), the sector being RGBToHSL's choice of
-// largest channel, red before green before blue; a grey has hue 0, the hue
-// of the key (red, delta 1, numerator 0) too. Keys are laid out with shifts,
-// not packed: half of each key space is never used.
-constexpr std::size_t kPairKeys = 256 * 256;
-constexpr std::size_t kHueKeys = 3 * 256 * 512;
+// Keys are packed, so that the entries a picture needs lie close together:
+// a pair (largest, smallest), largest >= smallest, is key
+// largest x (largest + 1) / 2 + smallest; a hue is key sector << 16 |
+// (delta x (delta + 1) + numerator), the numerator running from -delta to
+// delta, and the sector being RGBToHSL's choice of largest channel, red
+// before green before blue. A grey has hue 0, the hue of the key (red,
+// delta 1, numerator 0) too.
+constexpr std::size_t kPairKeys = 256 * 257 / 2;
+constexpr std::size_t kHueKeys = 3 << 16;
 
-// The keys of eight pixels at once, in 16-bit lanes: SSE2 has the maximum and
-// minimum of those, not of 32-bit ones. The hue key's low half is numerator +
-// 256 and the delta's low 7 bits; its high half the sector and the delta's
-// top bit, so that the two halves side by side make the key.
+// The keys of eight pixels at once, in 16-bit lanes: SSE2 has the maximum,
+// minimum and low product of those, not of 32-bit ones. No product exceeds
+// 255 x 256 and no packed key 2^16 - 1, so the low 16 bits hold them.
 void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* hue) noexcept
 {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
@@ -256,6 +257,7 @@ void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* hue) no
                                _mm_and_si128(_mm_srli_epi32(second, shift), byteMask));
     };
     const __m128i b = channel(0), g = channel(8), r = channel(16);
+    const __m128i one = _mm_set1_epi16(1);
     // Strictly greater: red before green before blue.
     const __m128i greenTop = _mm_cmpgt_epi16(g, r);
     const __m128i top1 = _mm_max_epi16(r, g);
@@ -263,24 +265,23 @@ void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* hue) no
     const __m128i top = _mm_max_epi16(top1, b);
     const __m128i bottom = _mm_min_epi16(_mm_min_epi16(r, g), b);
     // A grey has numerator 0 already; its delta becomes 1.
-    const __m128i delta = _mm_max_epi16(_mm_sub_epi16(top, bottom), _mm_set1_epi16(1));
+    const __m128i delta = _mm_max_epi16(_mm_sub_epi16(top, bottom), one);
     const auto choose = [](__m128i kept, __m128i other, __m128i mask) {
         return _mm_xor_si128(kept, _mm_and_si128(_mm_xor_si128(kept, other), mask));
     };
     __m128i numerator = _mm_sub_epi16(g, b);
     numerator = choose(numerator, _mm_sub_epi16(b, r), greenTop);
     numerator = choose(numerator, _mm_sub_epi16(r, g), blueTop);
-    const __m128i low = _mm_add_epi16(_mm_add_epi16(numerator, _mm_set1_epi16(256)),
-                                      _mm_slli_epi16(_mm_and_si128(delta, _mm_set1_epi16(127)), 9));
-    const __m128i greenSector = _mm_andnot_si128(blueTop, _mm_and_si128(greenTop, _mm_set1_epi16(2)));
-    const __m128i sector2 = _mm_or_si128(greenSector, _mm_and_si128(blueTop, _mm_set1_epi16(4)));
-    const __m128i high = _mm_or_si128(sector2, _mm_srli_epi16(delta, 7));
-    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(top, 8), bottom);
+    const __m128i hueLow = _mm_add_epi16(_mm_mullo_epi16(delta, _mm_add_epi16(delta, one)), numerator);
+    const __m128i greenSector = _mm_andnot_si128(blueTop, _mm_and_si128(greenTop, one));
+    const __m128i sector = _mm_or_si128(greenSector, _mm_and_si128(blueTop, _mm_set1_epi16(2)));
+    const __m128i pairs =
+        _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(top, _mm_add_epi16(top, one)), 1), bottom);
     const __m128i zero = _mm_setzero_si128();
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pair), _mm_unpacklo_epi16(pairs, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + 4), _mm_unpackhi_epi16(pairs, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue), _mm_unpacklo_epi16(low, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue + 4), _mm_unpackhi_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue), _mm_unpacklo_epi16(hueLow, sector));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hue + 4), _mm_unpackhi_epi16(hueLow, sector));
 }
 
 // Pixels go through in batches, one short loop per step, so that no step
