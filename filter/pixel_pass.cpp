@@ -8,20 +8,25 @@
 // largest channel, delta, hue numerator): the hue key, whose entry also
 // records which channel takes a slope of HueToChannel and which ones are
 // simply m2 or m1. Both entries are made by the plain functions themselves
-// and kept in PassTables. What is left for each pixel is that one slope, in
-// the same extended arithmetic as HueToChannel.
+// and kept in PassTables. What is left for each pixel is that one slope.
 //
-// The pass goes through a run in batches, in four steps: keys, entries,
-// slopes, write.
+// The slope is estimated in floats, four pixels at a time, with an error far
+// below kUnsure; its byte is its integer part wherever the estimate is
+// farther than that from an integer, since the exact slope then has the same
+// integer part. The few others are worked out exactly, in the same extended
+// arithmetic as HueToChannel.
+//
+// The pass goes through a run in batches, in four steps: keys, estimates,
+// exact slopes where an estimate is unsure, write.
 #include "pixel_pass.h"
 
 #include "extended.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -40,140 +45,97 @@ void AdjustPixelsHSLPlain(std::span<std::uint8_t> bgrx, const HSLAdjustment& adj
 
 namespace {
 
-// ---- A pixel's word ---------------------------------------------------------
-
-// A pixel's bytes that are m2 or m1, in place, before its slope byte joins
-// them; the top byte says where the slope byte goes, with flags above every
-// shift.
-class PixelWord {
-public:
-    static constexpr std::uint32_t kChannels = 0xFFFFFF;
-    static constexpr std::uint32_t kShiftBits = 0x1F;
-    static constexpr std::uint32_t kHueMissing = 0x20u << 24;   // the hue entry is not made
-    static constexpr std::uint32_t kPairMade = 0x40u << 24;
-    static constexpr std::uint32_t kPlainRoad = 0x80u << 24;    // the pixel takes AdjustPixelHSL
-    // In needs(), kPairMade's bit is set where the pair entry is not made.
-    static constexpr std::uint32_t kEntriesMissing = kPairMade | kHueMissing;
-
-    constexpr PixelWord() = default;
-    constexpr explicit PixelWord(std::uint32_t bits) noexcept : m_bits(bits) {}
-
-    // Where the slope's byte goes: 0, 8 or 16; 24 puts it beyond the three channels.
-    [[nodiscard]] constexpr unsigned shift() const noexcept { return (m_bits >> 24) & kShiftBits; }
-    [[nodiscard]] constexpr bool plainRoad() const noexcept { return m_bits & kPlainRoad; }
-    // What keeps the pixel from taking its slope: kEntriesMissing or
-    // kPlainRoad bits, so that one OR over a batch tells whether any pixel
-    // needs more.
-    [[nodiscard]] constexpr std::uint32_t needs() const noexcept
-    {
-        return (m_bits ^ kPairMade) & (kEntriesMissing | kPlainRoad);
-    }
-
-    // The three channels with the slope's byte in its place.
-    [[nodiscard]] constexpr std::uint32_t withSlope(std::uint8_t slope) const noexcept
-    {
-        return (m_bits | std::uint32_t{slope} << shift()) & kChannels;
-    }
-
-private:
-    std::uint32_t m_bits = 0;
-};
-
 // ---- Entries ----------------------------------------------------------------
 
-// The bounds of one (largest, smallest) pair after the offsets, and m2 and m1
-// as bytes, repeated into each channel ready for a layout's masks: m2's in
-// the low word, with kPairMade once the entry is made, and m1's in the high
-// word, whose top byte is all ones to let the layout's flags through. A grey
-// result is m1 = m2 = lig with dm = 0, which either slope turns into lig
-// exactly. All zeros is an empty entry.
-class PairEntry {
-public:
-    PairEntry() = default;
+// In a made entry's m2 bytes and m2 mask, so that one AND of the two keeps
+// it only when both entries of a pixel are made. All zeros is an empty entry.
+constexpr std::uint32_t kMade = 0x80u << 24;
+constexpr std::uint32_t kChannels = 0xFFFFFF;
+
+// The same byte in each of the three channels.
+[[nodiscard]] constexpr std::uint32_t everyChannel(std::uint8_t byte) noexcept
+{
+    return byte * 0x010101u;
+}
+
+// A pair entry as the estimate reads it: 16 bytes, one vector load. m1 and
+// dm as floats, within half a unit in their last place (2^-17, as both are
+// below 256); m2 and m1 as bytes, in every channel, ready for a hue's masks.
+// Where dm is 0 (greys, and lightness clamped to 0 or 255) the exact slope is
+// m1 itself, on any position: its estimate is then set to the middle of
+// m1's byte, so that it is sure of that byte wherever the slope lies.
+struct PairEstimate {
+    float m1;
+    float dm;
+    std::uint32_t m2Bytes;   // with kMade
+    std::uint32_t m1Bytes;
+};
+static_assert(sizeof(PairEstimate) == 16);
+
+// The bounds of a (largest, smallest) pair after the offsets. A grey result
+// is m1 = m2 = lig with dm = 0, which either slope turns into lig exactly.
+struct PairExact {
+    double m1;
+    double dm;
+};
+
+struct PairEntry {
+    PairEstimate estimate;
+    PairExact exact;
+
     explicit PairEntry(const ChannelBounds& b) noexcept
-        : m_m1(b.m1), m_dm(b.dm),
-          m_bytes(std::uint64_t{channelByte(b.m1) * 0x010101u | 0xFF000000u} << 32 |
-                  (channelByte(b.m2) * 0x010101u | PixelWord::kPairMade))
+        : estimate{b.dm == 0 ? channelByte(b.m1) + 0.5f : static_cast<float>(b.m1), static_cast<float>(b.dm),
+                   everyChannel(channelByte(b.m2)) | kMade, everyChannel(channelByte(b.m1))},
+          exact{b.m1, b.dm}
     {
     }
-
-    [[nodiscard]] bool made() const noexcept { return m_bytes & PixelWord::kPairMade; }
-    [[nodiscard]] double m1() const noexcept { return m_m1; }
-    [[nodiscard]] double dm() const noexcept { return m_dm; }
-    [[nodiscard]] std::uint64_t bytes() const noexcept { return m_bytes; }
-
-private:
-    double m_m1 = 0;
-    double m_dm = 0;
-    std::uint64_t m_bytes = 0;
 };
-static_assert(sizeof(PairEntry) == 24);
 
-enum class Formula : std::uint8_t { Rising, Falling, Plain };
-
-// Which channels are m2, which m1, which slope the remaining one takes. Its
-// masks pick the bytes of a PairEntry: m2's in the low word, m1's in the
-// high one, whose top byte holds the pixel's flags and shift.
-//
 // Both slopes of HueToChannel take one shape, ((dm x y) x z) + m1, with the
 // same roundings:
 //   rising   y = t,                 z = inv60;
 //   falling  y = 4 - (t x inv60),   z = 1, which multiplies exactly.
-// One shape means no branch on which slope; such branches follow the noise
-// of a photo and are mispredicted half the time.
-class Layout {
+// Plain: roundings put two channels, or none, on a slope (a handful of hues
+// at the ends of the intervals); the pixel takes AdjustPixelHSL.
+enum class Formula : std::uint8_t { Rising, Falling, Plain };
+
+// A hue entry as the estimate reads it: 16 bytes, one vector load. w is y x z
+// as a float, within 2^-25 of it (y x z lies in [0, 1]), or NaN on the
+// plain road, so that its estimate is never sure. The masks pick the
+// channels that are m2, m1 and the slope.
+struct HueEstimate {
+    float w;
+    std::uint32_t m2Mask;   // with kMade
+    std::uint32_t m1Mask;
+    std::uint32_t slopeMask;
+};
+static_assert(sizeof(HueEstimate) == 16);
+
+// y as a double and a float whose extended sum gives it back exactly (y has
+// up to 62 bits; the falling one splits exactly, y - yHigh having at most 9).
+class HueExact {
 public:
-    // Layout numbers: formula, then 3 bits of channels that are m2, then 3
-    // that are m1. Number 0 puts all three channels on a slope, which no
-    // entry records: it stands for an empty hue entry.
-    static constexpr std::uint8_t kEmpty = 0;
-    [[nodiscard]] static constexpr std::uint8_t number(Formula f, unsigned high, unsigned low) noexcept
+    HueExact() = default;
+    // A y that does not split exactly would take the plain road.
+    HueExact(Ext y, Formula formula) noexcept
+        : m_yHigh(store(y)), m_yLow(static_cast<float>(y - m_yHigh)),
+          m_formula(this->y() == y ? formula : Formula::Plain)
     {
-        return static_cast<std::uint8_t>(static_cast<unsigned>(f) | high << 2 | low << 5);
     }
-
-    constexpr Layout() = default;
-    constexpr explicit Layout(unsigned n) noexcept
-    {
-        const auto f = static_cast<Formula>(n & 3);
-        m_z = f == Formula::Rising ? kInv60 : f == Formula::Falling ? 1.0 : 0.0;
-        const std::uint32_t highMask = channelMask((n >> 2) & 7);
-        const std::uint32_t lowMask = channelMask(n >> 5);
-        const std::uint32_t slopeMask = PixelWord::kChannels & ~(highMask | lowMask);
-        const std::uint32_t shift = slopeMask == 0xFFu ? 0 : slopeMask == 0xFF00u ? 8 : 16;
-        const std::uint32_t flags = n == kEmpty               ? PixelWord::kHueMissing
-                                    : f == Formula::Plain ? PixelWord::kPlainRoad
-                                                          : shift << 24;
-        m_masks = std::uint64_t{lowMask | flags} << 32 | (highMask | PixelWord::kPairMade);
-    }
-
-    [[nodiscard]] constexpr double z() const noexcept { return m_z; }
-
-    // The pair's m2 and m1 bytes where this layout puts them, with its flags;
-    // kPairMade stays only if the pair entry is made.
-    [[nodiscard]] PixelWord pick(const PairEntry& pair) const noexcept
-    {
-        const std::uint64_t both = pair.bytes() & m_masks;
-        return PixelWord(static_cast<std::uint32_t>(both) | static_cast<std::uint32_t>(both >> 32));
-    }
+    [[nodiscard]] Ext y() const noexcept { return Ext{m_yHigh} + m_yLow; }
+    [[nodiscard]] double z() const noexcept { return m_formula == Formula::Rising ? kInv60 : 1.0; }
+    [[nodiscard]] bool plainRoad() const noexcept { return m_formula == Formula::Plain; }
 
 private:
-    [[nodiscard]] static constexpr std::uint32_t channelMask(unsigned bits) noexcept
-    {
-        return (bits & 1 ? 0xFFu : 0) | (bits & 2 ? 0xFF00u : 0) | (bits & 4 ? 0xFF0000u : 0);
-    }
-
-    double m_z = 0;
-    std::uint64_t m_masks = 0;
+    double m_yHigh = 0;
+    float m_yLow = 0;
+    Formula m_formula = Formula::Plain;
 };
-static_assert(sizeof(Layout) == 16);
 
-constexpr std::array<Layout, 256> kLayouts = [] {
-    std::array<Layout, 256> all{};
-    for (unsigned n = 0; n < all.size(); ++n)
-        all[n] = Layout(n);
-    return all;
-}();
+[[nodiscard]] constexpr std::uint32_t channelMask(unsigned bits) noexcept
+{
+    return (bits & 1 ? 0xFFu : 0) | (bits & 2 ? 0xFF00u : 0) | (bits & 4 ? 0xFF0000u : 0);
+}
 
 // Which row of HueToChannel's table a position falls in: 0 rising, 1 m2,
 // 2 falling, 3 m1. Counted rather than branched on, since the rows of
@@ -183,11 +145,10 @@ constexpr std::array<Layout, 256> kLayouts = [] {
     return unsigned{t >= 60} + unsigned{t >= 180} + unsigned{t >= 240};
 }
 
-// The slope's y of one hue, held as a double and a float whose extended sum
-// gives it back exactly (y has up to 62 bits), and the hue's layout.
-class HueEntry {
-public:
-    HueEntry() = default;
+struct HueEntry {
+    HueEstimate estimate;
+    HueExact exact;
+
     explicit HueEntry(const HuePositions& p) noexcept
     {
         const double t[3] = {p.blue, p.green, p.red};
@@ -203,33 +164,28 @@ public:
             slopeT = onSlope ? t[c] : slopeT;
             slopeRow = onSlope ? row : slopeRow;
         }
-        const Ext falling = 4.0L - (Ext{slopeT} * kInv60);
         const bool rising = slopeRow == 0;
-        m_yHigh = rising ? slopeT : store(falling);
-        m_yLow = rising ? 0.0f : static_cast<float>(falling - m_yHigh);
-        // Where roundings put two channels, or none, on a slope (a handful of
-        // hues at the ends of the intervals), the pixel takes the plain road.
-        // The falling y always splits exactly: y - yHigh has at most 9 bits.
-        const bool plain = slopes != 1 || y() != (rising ? Ext{slopeT} : falling);
-        const Formula formula = plain ? Formula::Plain : rising ? Formula::Rising : Formula::Falling;
-        m_layout = Layout::number(formula, high, low);
+        const Ext y = rising ? Ext{slopeT} : 4.0L - (Ext{slopeT} * kInv60);
+        const Formula formula = slopes != 1 ? Formula::Plain : rising ? Formula::Rising : Formula::Falling;
+        exact = HueExact(y, formula);
+        const float w = formula == Formula::Plain ? std::numeric_limits<float>::quiet_NaN()
+                                                  : static_cast<float>(y * exact.z());
+        const std::uint32_t m2 = channelMask(high), m1 = channelMask(low);
+        estimate = {w, m2 | kMade, m1, kChannels & ~(m2 | m1)};
     }
-
-    [[nodiscard]] bool made() const noexcept { return m_layout != Layout::kEmpty; }
-    [[nodiscard]] Ext y() const noexcept { return Ext{m_yHigh} + m_yLow; }
-    [[nodiscard]] const Layout& layout() const noexcept { return kLayouts[m_layout]; }
-
-private:
-    double m_yHigh = 0;
-    float m_yLow = 0;
-    std::uint8_t m_layout = Layout::kEmpty;
 };
-static_assert(sizeof(HueEntry) == 16);
+
+// The three channels of a pixel: its m2 and m1 bytes where the hue puts them,
+// and its slope's byte.
+[[nodiscard]] inline std::uint32_t channelsOf(const PairEstimate& p, const HueEstimate& h, std::uint8_t slope) noexcept
+{
+    return ((p.m2Bytes & h.m2Mask) | (p.m1Bytes & h.m1Mask) | (everyChannel(slope) & h.slopeMask)) & kChannels;
+}
 
 // HueToChannel's slope for the pixel's one channel on a slope.
-[[nodiscard]] inline double slopeOf(const PairEntry& p, const HueEntry& h) noexcept
+[[nodiscard]] inline double exactSlope(const PairExact& p, const HueExact& h) noexcept
 {
-    return store(((Ext{p.dm()} * h.y()) * h.layout().z()) + p.m1());
+    return store(((Ext{p.dm} * h.y()) * h.z()) + p.m1);
 }
 
 // ---- Keys -------------------------------------------------------------------
@@ -285,18 +241,18 @@ void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* hue) no
 }
 
 // Pixels go through in batches, one short loop per step, so that no step
-// waits on the one before it for the same pixel: the extended products of a
-// whole batch overlap, and their doubles are truncated after the batch.
+// waits on the one before it for the same pixel.
 constexpr std::size_t kBatch = 64;
 static_assert(kBatch % 8 == 0);
 
 struct Batch {
     std::uint8_t* pixels;
-    std::size_t count;   // 1 to kBatch
+    std::size_t count;   // 1 to kBatch; the keys run on to a multiple of 8
     std::uint32_t pairKeys[kBatch];
     std::uint32_t hueKeys[kBatch];
-    PixelWord words[kBatch];
-    double slopes[kBatch];
+    std::uint32_t channels[kBatch];
+    std::uint8_t unsure[kBatch];   // which pixels need the exact slope
+    std::size_t unsureCount;
 };
 
 // Every key through keysOf8: a tail of fewer than eight pixels is copied out
@@ -337,26 +293,33 @@ struct PairBase {
 };
 using HueBase = double;
 
-// Entries by key, each made from its key's base for the current amounts,
-// and the list of the keys made with their bases. The list is what an
-// amount's change remakes: the tool renders the same picture again, so the
+// Entries by key, each made from its key's base for the current amounts, in
+// two arrays: the estimates every pixel reads, the exact parts that few do.
+// And the list of the keys made, with their bases: it is what an amount's
+// change makes again, as the tool renders the same picture again, so the
 // keys made for the last amounts are the keys the next pass needs.
 template <class Entry, class Base>
 class EntryTable {
 public:
+    using Estimate = decltype(Entry::estimate);
+    using Exact = decltype(Entry::exact);
+
     explicit EntryTable(std::size_t keys) noexcept
-        : m_entries(zeroedBlock<Entry>(keys)), m_made(zeroedBlock<Made>(keys))
+        : m_estimates(zeroedBlock<Estimate>(keys)), m_exact(zeroedBlock<Exact>(keys)),
+          m_made(zeroedBlock<Made>(keys))
     {
     }
-    [[nodiscard]] bool allocated() const noexcept { return m_entries && m_made; }
+    [[nodiscard]] bool allocated() const noexcept { return m_estimates && m_exact && m_made; }
 
-    [[nodiscard]] const Entry& operator[](std::uint32_t key) const noexcept { return m_entries[key]; }
+    [[nodiscard]] const Estimate* estimates() const noexcept { return m_estimates.get(); }
+    [[nodiscard]] const Estimate& estimate(std::uint32_t key) const noexcept { return m_estimates[key]; }
+    [[nodiscard]] const Exact& exact(std::uint32_t key) const noexcept { return m_exact[key]; }
 
     // Each key is made once until the list is emptied, so the list never overflows.
     template <class Make>
     void make(std::uint32_t key, const Base& base, Make entryOf) noexcept
     {
-        m_entries[key] = entryOf(base);
+        put(key, entryOf(base));
         m_made[m_madeCount++] = {key, base};
     }
 
@@ -369,20 +332,27 @@ public:
     {
         if (m_madeCount <= pixels) {
             for (std::size_t i = 0; i < m_madeCount; ++i)
-                m_entries[m_made[i].key] = entryOf(m_made[i].base);
+                put(m_made[i].key, entryOf(m_made[i].base));
             return;
         }
         for (std::size_t i = 0; i < m_madeCount; ++i)
-            m_entries[m_made[i].key] = {};
+            m_estimates[m_made[i].key] = {};
         m_madeCount = 0;
     }
 
 private:
+    void put(std::uint32_t key, const Entry& e) noexcept
+    {
+        m_estimates[key] = e.estimate;
+        m_exact[key] = e.exact;
+    }
+
     struct Made {
         std::uint32_t key;
         Base base;
     };
-    Block<Entry> m_entries;
+    Block<Estimate> m_estimates;
+    Block<Exact> m_exact;
     Block<Made> m_made;
     std::size_t m_madeCount = 0;
 };
@@ -416,15 +386,16 @@ public:
         const bool huesStale = !m_for || !sameBits(m_for->hueShift, a.hueShift);
         m_for = a;
         if (pairsStale)
-            m_pairs.remake(pixels, PairEntryOf{m_for->satAdd, m_for->ligAdd});
+            m_pairs.remake(pixels, PairEntryOf{a.satAdd, a.ligAdd});
         if (huesStale)
-            m_hues.remake(pixels, HueEntryOf{m_for->hueShift});
+            m_hues.remake(pixels, HueEntryOf{a.hueShift});
     }
 
     // Makes the entries of a pixel with these keys, from its own channels.
     void need(const std::uint8_t* px, std::uint32_t pairKey, std::uint32_t hueKey) noexcept
     {
-        const bool pairMade = m_pairs[pairKey].made(), hueMade = m_hues[hueKey].made();
+        const bool pairMade = m_pairs.estimate(pairKey).m2Bytes & kMade;
+        const bool hueMade = m_hues.estimate(hueKey).m2Mask & kMade;
         if (pairMade && hueMade)
             return;
         const HSLColor c = RGBToHSL(px[2], px[1], px[0]);
@@ -434,8 +405,8 @@ public:
             m_hues.make(hueKey, c.hue, HueEntryOf{m_for->hueShift});
     }
 
-    [[nodiscard]] const PairEntry& pair(std::uint32_t key) const noexcept { return m_pairs[key]; }
-    [[nodiscard]] const HueEntry& hue(std::uint32_t key) const noexcept { return m_hues[key]; }
+    [[nodiscard]] const EntryTable<PairEntry, PairBase>& pairs() const noexcept { return m_pairs; }
+    [[nodiscard]] const EntryTable<HueEntry, HueBase>& hues() const noexcept { return m_hues; }
 
 private:
     static bool sameBits(double x, double y) noexcept { return std::memcmp(&x, &y, sizeof x) == 0; }
@@ -460,46 +431,85 @@ PassTables* threadTables() noexcept
 
 // ---- The steps of a batch ---------------------------------------------------
 
-// Each pixel's slope in extended precision, and the bytes that are m2 or m1;
-// returns the OR of what the words need.
-std::uint32_t makeSlopes(Batch& batch, const PassTables& tables) noexcept
+// How far an estimate may lie from the exact slope: m1 and dm are off by at
+// most 2^-17 each and w by 2^-25, so dm x w by 2^-17 + 255 x 2^-25 < 2^-16;
+// the product and the sum are rounded once each, by at most 2^-17 below 256;
+// the exact slope is within 2^-44 of m1 + dm x y x z. Together less than
+// 2^-14. An estimate farther than kUnsure from every integer thus has the
+// exact slope's integer part, which is its byte.
+constexpr float kUnsure = 0x1p-12f;
+
+// Four pixels' entries, one vector each, turned into a vector per field.
+struct Lanes {
+    __m128 a, b, c, d;
+};
+[[nodiscard]] inline Lanes transposed(const void* p0, const void* p1, const void* p2, const void* p3) noexcept
 {
-    std::uint32_t flags = 0;
-    for (std::size_t j = 0; j < batch.count; ++j) {
-        const PairEntry& p = tables.pair(batch.pairKeys[j]);
-        const HueEntry& h = tables.hue(batch.hueKeys[j]);
-        batch.slopes[j] = slopeOf(p, h);
-        batch.words[j] = h.layout().pick(p);
-        flags |= batch.words[j].needs();
-    }
-    return flags;
+    const __m128 r0 = _mm_loadu_ps(static_cast<const float*>(p0));
+    const __m128 r1 = _mm_loadu_ps(static_cast<const float*>(p1));
+    const __m128 r2 = _mm_loadu_ps(static_cast<const float*>(p2));
+    const __m128 r3 = _mm_loadu_ps(static_cast<const float*>(p3));
+    const __m128 low01 = _mm_unpacklo_ps(r0, r1), low23 = _mm_unpacklo_ps(r2, r3);
+    const __m128 high01 = _mm_unpackhi_ps(r0, r1), high23 = _mm_unpackhi_ps(r2, r3);
+    return {_mm_movelh_ps(low01, low23), _mm_movehl_ps(low23, low01), _mm_movelh_ps(high01, high23),
+            _mm_movehl_ps(high23, high01)};
 }
 
-// The slopes, and the entries they need: an empty entry shows in the flags,
-// and the batch then runs again once its entries are made, which after the
-// first pass over a picture's colours is rare.
-std::uint32_t makeEntriesAndSlopes(Batch& batch, PassTables& tables) noexcept
+// Each pixel's channels from its estimate, four at a time, through the keys'
+// padding; the pixels whose estimate is unsure, or whose entries are not
+// made, are listed for the exact step.
+void estimate(Batch& batch, const PassTables& tables) noexcept
 {
-    std::uint32_t flags = makeSlopes(batch, tables);
-    if (flags & PixelWord::kEntriesMissing) [[unlikely]] {
-        for (std::size_t j = 0; j < batch.count; ++j)
-            tables.need(batch.pixels + 4 * j, batch.pairKeys[j], batch.hueKeys[j]);
-        flags = makeSlopes(batch, tables);
+    const PairEstimate* pairs = tables.pairs().estimates();
+    const HueEstimate* hues = tables.hues().estimates();
+    const __m128 low = _mm_set1_ps(kUnsure), high = _mm_set1_ps(1 - kUnsure);
+    const __m128i made = _mm_set1_epi32(static_cast<int>(kMade));
+    batch.unsureCount = 0;
+    for (std::size_t j = 0; j < batch.count; j += 4) {
+        const std::uint32_t* pk = batch.pairKeys + j;
+        const std::uint32_t* hk = batch.hueKeys + j;
+        const Lanes p = transposed(&pairs[pk[0]], &pairs[pk[1]], &pairs[pk[2]], &pairs[pk[3]]);
+        const Lanes h = transposed(&hues[hk[0]], &hues[hk[1]], &hues[hk[2]], &hues[hk[3]]);
+        // p: m1, dm, m2Bytes, m1Bytes; h: w, m2Mask, m1Mask, slopeMask.
+        const __m128 slope = _mm_add_ps(p.a, _mm_mul_ps(p.b, h.a));
+        const __m128i whole = _mm_cvttps_epi32(slope);
+        const __m128 fraction = _mm_sub_ps(slope, _mm_cvtepi32_ps(whole));
+        // Ordered comparisons: a NaN slope is never sure.
+        __m128 sure = _mm_and_ps(_mm_cmpge_ps(fraction, low), _mm_cmple_ps(fraction, high));
+        const __m128i m2 = _mm_and_si128(_mm_castps_si128(p.c), _mm_castps_si128(h.b));
+        sure = _mm_and_ps(sure, _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(m2, made), made)));
+        const __m128i m1 = _mm_and_si128(_mm_castps_si128(p.d), _mm_castps_si128(h.c));
+        const __m128i every = _mm_or_si128(whole, _mm_or_si128(_mm_slli_epi32(whole, 8), _mm_slli_epi32(whole, 16)));
+        const __m128i onSlope = _mm_and_si128(every, _mm_castps_si128(h.d));
+        const __m128i channels = _mm_and_si128(_mm_or_si128(_mm_or_si128(m2, m1), onSlope),
+                                               _mm_set1_epi32(static_cast<int>(kChannels)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(batch.channels + j), channels);
+        unsigned unsure = ~static_cast<unsigned>(_mm_movemask_ps(sure)) & 0xF;
+        if (batch.count - j < 4)
+            unsure &= (1u << (batch.count - j)) - 1;
+        for (; unsure != 0; unsure &= unsure - 1)
+            batch.unsure[batch.unsureCount++] = static_cast<std::uint8_t>(j + static_cast<unsigned>(__builtin_ctz(unsure)));
     }
-    return flags;
 }
 
-// Where roundings put two channels, or none, on a slope, the pixel's bytes
-// come from AdjustPixelHSL; its slope byte then lands beyond them.
-void takePlainRoad(Batch& batch, const HSLAdjustment& adjustment) noexcept
+// The listed pixels' channels, exactly: their entries made where they are
+// not, then the slope in extended precision, or AdjustPixelHSL on the plain
+// road.
+void exactSlopes(Batch& batch, PassTables& tables, const HSLAdjustment& adjustment) noexcept
 {
-    for (std::size_t j = 0; j < batch.count; ++j) {
-        if (!batch.words[j].plainRoad())
-            continue;
+    for (std::size_t i = 0; i < batch.unsureCount; ++i) {
+        const std::size_t j = batch.unsure[i];
         const std::uint8_t* px = batch.pixels + 4 * j;
-        const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
-        batch.words[j] = PixelWord(std::uint32_t{out.blue} | std::uint32_t{out.green} << 8 |
-                                   std::uint32_t{out.red} << 16 | 24u << 24);
+        const std::uint32_t pk = batch.pairKeys[j], hk = batch.hueKeys[j];
+        tables.need(px, pk, hk);
+        const HueExact& h = tables.hues().exact(hk);
+        if (h.plainRoad()) {
+            const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
+            batch.channels[j] = std::uint32_t{out.blue} | std::uint32_t{out.green} << 8 | std::uint32_t{out.red} << 16;
+            continue;
+        }
+        const double slope = exactSlope(tables.pairs().exact(pk), h);
+        batch.channels[j] = channelsOf(tables.pairs().estimate(pk), tables.hues().estimate(hk), channelByte(slope));
     }
 }
 
@@ -507,7 +517,7 @@ void takePlainRoad(Batch& batch, const HSLAdjustment& adjustment) noexcept
 void writeBatch(const Batch& batch) noexcept
 {
     for (std::size_t j = 0; j < batch.count; ++j) {
-        const std::uint32_t rgb = batch.words[j].withSlope(channelByte(batch.slopes[j]));
+        const std::uint32_t rgb = batch.channels[j];
         std::uint8_t* px = batch.pixels + 4 * j;
         const auto blueGreen = static_cast<std::uint16_t>(rgb);
         std::memcpy(px, &blueGreen, 2);
@@ -531,9 +541,9 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         batch.pixels = bgrx.data() + 4 * first;
         batch.count = pixels - first < kBatch ? pixels - first : kBatch;
         makeKeys(batch);
-        const std::uint32_t flags = makeEntriesAndSlopes(batch, *tables);
-        if (flags & PixelWord::kPlainRoad) [[unlikely]]
-            takePlainRoad(batch, adjustment);
+        estimate(batch, *tables);
+        if (batch.unsureCount != 0) [[unlikely]]
+            exactSlopes(batch, *tables, adjustment);
         writeBatch(batch);
     }
 }
