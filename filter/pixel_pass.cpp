@@ -22,6 +22,7 @@
 
 #include "extended.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,8 @@ static_assert(sizeof(HueEstimate) == 16);
 // y as a double and a float whose extended sum gives it back exactly (y has
 // up to 62 bits; the falling one splits exactly, y - yHigh having at most 9).
 class HueExact {
+    static constexpr double kZ[3] = {kInv60, 1.0, 1.0};
+
 public:
     HueExact() = default;
     // A y that does not split exactly would take the plain road.
@@ -123,7 +126,7 @@ public:
     {
     }
     [[nodiscard]] Ext y() const noexcept { return Ext{m_yHigh} + m_yLow; }
-    [[nodiscard]] double z() const noexcept { return m_formula == Formula::Rising ? kInv60 : 1.0; }
+    [[nodiscard]] double z() const noexcept { return kZ[static_cast<unsigned>(m_formula)]; }
     [[nodiscard]] bool plainRoad() const noexcept { return m_formula == Formula::Plain; }
 
 private:
@@ -149,27 +152,27 @@ struct HueEntry {
     HueEstimate estimate;
     HueExact exact;
 
+    // The channel on a slope is found by its index rather than by branches:
+    // it follows the hues of the keys, in no order a branch predictor could
+    // learn.
     explicit HueEntry(const HuePositions& p) noexcept
     {
-        const double t[3] = {p.blue, p.green, p.red};
-        unsigned high = 0, low = 0, slopes = 0;
-        double slopeT = 0;
-        unsigned slopeRow = 0;
+        // Blue, green, red; the fourth stands in where no channel is on a slope.
+        const double t[4] = {p.blue, p.green, p.red, 0};
+        unsigned high = 0, low = 0;
         for (unsigned c = 0; c < 3; ++c) {
             const unsigned row = rowOf(t[c]);
             high |= unsigned{row == 1} << c;
             low |= unsigned{row == 3} << c;
-            const bool onSlope = row == 0 || row == 2;
-            slopes += onSlope;
-            slopeT = onSlope ? t[c] : slopeT;
-            slopeRow = onSlope ? row : slopeRow;
         }
-        const bool rising = slopeRow == 0;
+        const unsigned onSlope = 7 & ~(high | low);
+        const double slopeT = t[std::countr_zero(onSlope | 8)];
+        const bool rising = slopeT < 60;
         const Ext y = rising ? Ext{slopeT} : 4.0L - (Ext{slopeT} * kInv60);
-        const Formula formula = slopes != 1 ? Formula::Plain : rising ? Formula::Rising : Formula::Falling;
-        exact = HueExact(y, formula);
-        const float w = formula == Formula::Plain ? std::numeric_limits<float>::quiet_NaN()
-                                                  : static_cast<float>(y * exact.z());
+        // Where roundings put two channels, or none, on a slope.
+        const bool plain = onSlope == 0 || (onSlope & (onSlope - 1)) != 0;
+        exact = HueExact(y, static_cast<Formula>(plain ? 2u : unsigned{!rising}));
+        const float w = exact.plainRoad() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(y * exact.z());
         const std::uint32_t m2 = channelMask(high), m1 = channelMask(low);
         estimate = {w, m2 | kMade, m1, kChannels & ~(m2 | m1)};
     }
