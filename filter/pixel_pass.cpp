@@ -70,6 +70,8 @@ struct PairEstimate {
     float dm;
     std::uint32_t m2Bytes;   // with kMade
     std::uint32_t m1Bytes;
+
+    [[nodiscard]] bool made() const noexcept { return m2Bytes & kMade; }
 };
 static_assert(sizeof(PairEstimate) == 16);
 
@@ -109,6 +111,8 @@ struct HueEstimate {
     std::uint32_t m2Mask;   // with kMade
     std::uint32_t m1Mask;
     std::uint32_t slopeMask;
+
+    [[nodiscard]] bool made() const noexcept { return m2Mask & kMade; }
 };
 static_assert(sizeof(HueEstimate) == 16);
 
@@ -171,7 +175,7 @@ struct HueEntry {
         const Ext y = rising ? Ext{slopeT} : 4.0L - (Ext{slopeT} * kInv60);
         // Where roundings put two channels, or none, on a slope.
         const bool plain = onSlope == 0 || (onSlope & (onSlope - 1)) != 0;
-        exact = HueExact(y, static_cast<Formula>(plain ? 2u : unsigned{!rising}));
+        exact = HueExact(y, plain ? Formula::Plain : rising ? Formula::Rising : Formula::Falling);
         const float w = exact.plainRoad() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(y * exact.z());
         const std::uint32_t m2 = channelMask(high), m1 = channelMask(low);
         estimate = {w, m2 | kMade, m1, kChannels & ~(m2 | m1)};
@@ -375,10 +379,16 @@ struct HueEntryOf {
     HueEntry operator()(HueBase hue) const noexcept { return HueEntry(MakeHuePositions(ShiftHue(hue, hueShift))); }
 };
 
-// The entries of one thread's passes, all made for the amounts in m_for: a
-// pair entry for satAdd and ligAdd, a hue entry for hueShift. An entry is
-// made when a pixel first needs it, and made again for new amounts before
-// the next pass.
+// What the fast pass keeps between calls, owned by the calling thread (see
+// threadTables) and freed when it ends:
+//  - for each pair key a pass has met, a PairEntry made for m_for's satAdd
+//    and ligAdd, and for each hue key a HueEntry made for its hueShift;
+//  - the keys met, each with RGBToHSL's saturation and lightness or hue,
+//    which no amount changes.
+// An entry is made when a pixel first needs it; when an amount changes, the
+// entries it touches are made again from the listed bases before the pass.
+// At most 1.8 MB for pairs and 9.4 MB for hues, in zeroed blocks of which
+// only the pages a picture's keys reach are ever touched.
 class PassTables {
 public:
     [[nodiscard]] bool allocated() const noexcept { return m_pairs.allocated() && m_hues.allocated(); }
@@ -397,8 +407,7 @@ public:
     // Makes the entries of a pixel with these keys, from its own channels.
     void need(const std::uint8_t* px, std::uint32_t pairKey, std::uint32_t hueKey) noexcept
     {
-        const bool pairMade = m_pairs.estimate(pairKey).m2Bytes & kMade;
-        const bool hueMade = m_hues.estimate(hueKey).m2Mask & kMade;
+        const bool pairMade = m_pairs.estimate(pairKey).made(), hueMade = m_hues.estimate(hueKey).made();
         if (pairMade && hueMade)
             return;
         const HSLColor c = RGBToHSL(px[2], px[1], px[0]);
@@ -420,7 +429,8 @@ private:
 };
 
 // One set per thread, owned by it: the tool has one thread, the tests sweep
-// on several.
+// on several. When the blocks cannot be had, there is none, and the pass
+// takes the plain road.
 PassTables* threadTables() noexcept
 {
     thread_local std::unique_ptr<PassTables> tables;
