@@ -302,9 +302,11 @@ using HueBase = double;
 
 // Entries by key, each made from its key's base for the current amounts, in
 // two arrays: the estimates every pixel reads, the exact parts that few do.
-// And the list of the keys made, with their bases: it is what an amount's
-// change makes again, as the tool renders the same picture again, so the
-// keys made for the last amounts are the keys the next pass needs.
+// Beside them the bases of the keys made, and a bit for each key made: they
+// are what an amount's change makes again, as the tool renders the same
+// picture again, so the keys made for the last amounts are the keys the
+// next pass needs. Making them again in the order of the keys keeps the
+// writes close together.
 template <class Entry, class Base>
 class EntryTable {
 public:
@@ -313,37 +315,38 @@ public:
 
     explicit EntryTable(std::size_t keys) noexcept
         : m_estimates(zeroedBlock<Estimate>(keys)), m_exact(zeroedBlock<Exact>(keys)),
-          m_made(zeroedBlock<Made>(keys))
+          m_bases(zeroedBlock<Base>(keys)), m_madeBits(zeroedBlock<std::uint64_t>((keys + 63) / 64)),
+          m_words((keys + 63) / 64)
     {
     }
-    [[nodiscard]] bool allocated() const noexcept { return m_estimates && m_exact && m_made; }
+    [[nodiscard]] bool allocated() const noexcept { return m_estimates && m_exact && m_bases && m_madeBits; }
 
     [[nodiscard]] const Estimate* estimates() const noexcept { return m_estimates.get(); }
     [[nodiscard]] const Estimate& estimate(std::uint32_t key) const noexcept { return m_estimates[key]; }
     [[nodiscard]] const Exact& exact(std::uint32_t key) const noexcept { return m_exact[key]; }
 
-    // Each key is made once until the list is emptied, so the list never overflows.
     template <class Make>
     void make(std::uint32_t key, const Base& base, Make entryOf) noexcept
     {
         put(key, entryOf(base));
-        m_made[m_madeCount++] = {key, base};
+        m_bases[key] = base;
+        m_madeBits[key / 64] |= std::uint64_t{1} << (key % 64);
+        ++m_madeCount;
     }
 
-    // Every listed entry made again for new amounts, as long as that costs
-    // no more than a pass over `pixels` would; past that, as after a larger
-    // picture with more colours, the entries are emptied and made again as
-    // pixels need them.
+    // Every entry made again for new amounts, as long as that costs no more
+    // than a pass over `pixels` would; past that, as after a larger picture
+    // with more colours, the entries are emptied and made again as pixels
+    // need them.
     template <class Make>
     void remake(std::size_t pixels, Make entryOf) noexcept
     {
         if (m_madeCount <= pixels) {
-            for (std::size_t i = 0; i < m_madeCount; ++i)
-                put(m_made[i].key, entryOf(m_made[i].base));
+            forEachMade([&](std::uint32_t key) { put(key, entryOf(m_bases[key])); });
             return;
         }
-        for (std::size_t i = 0; i < m_madeCount; ++i)
-            m_estimates[m_made[i].key] = {};
+        forEachMade([&](std::uint32_t key) { m_estimates[key] = {}; });
+        std::memset(m_madeBits.get(), 0, m_words * sizeof(std::uint64_t));
         m_madeCount = 0;
     }
 
@@ -354,13 +357,19 @@ private:
         m_exact[key] = e.exact;
     }
 
-    struct Made {
-        std::uint32_t key;
-        Base base;
-    };
+    template <class Visit>
+    void forEachMade(Visit visit) const noexcept
+    {
+        for (std::size_t w = 0; w < m_words; ++w)
+            for (std::uint64_t bits = m_madeBits[w]; bits != 0; bits &= bits - 1)
+                visit(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits))));
+    }
+
     Block<Estimate> m_estimates;
     Block<Exact> m_exact;
-    Block<Made> m_made;
+    Block<Base> m_bases;
+    Block<std::uint64_t> m_madeBits;
+    std::size_t m_words;
     std::size_t m_madeCount = 0;
 };
 
@@ -383,11 +392,11 @@ struct HueEntryOf {
 // threadTables) and freed when it ends:
 //  - for each pair key a pass has met, a PairEntry made for m_for's satAdd
 //    and ligAdd, and for each hue key a HueEntry made for its hueShift;
-//  - the keys met, each with RGBToHSL's saturation and lightness or hue,
-//    which no amount changes.
+//  - which keys it has met, each with RGBToHSL's saturation and lightness or
+//    hue, which no amount changes.
 // An entry is made when a pixel first needs it; when an amount changes, the
-// entries it touches are made again from the listed bases before the pass.
-// At most 1.8 MB for pairs and 9.4 MB for hues, in zeroed blocks of which
+// entries it touches are made again from their bases before the pass.
+// At most 1.6 MB for pairs and 7.9 MB for hues, in zeroed blocks of which
 // only the pages a picture's keys reach are ever touched.
 class PassTables {
 public:
