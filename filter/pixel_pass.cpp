@@ -22,6 +22,7 @@
 
 #include "extended.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
@@ -297,6 +298,12 @@ Block<T> zeroedBlock(std::size_t count) noexcept
 struct PairBase {
     double sat;
     double lig;
+    friend bool operator==(const PairBase&, const PairBase&) = default;
+    // Lightness first: the plain functions branch on it more.
+    friend bool operator<(const PairBase& a, const PairBase& b) noexcept
+    {
+        return a.lig < b.lig || (a.lig == b.lig && a.sat < b.sat);
+    }
 };
 using HueBase = double;
 
@@ -305,8 +312,7 @@ using HueBase = double;
 // Beside them the bases of the keys made, and a bit for each key made: they
 // are what an amount's change makes again, as the tool renders the same
 // picture again, so the keys made for the last amounts are the keys the
-// next pass needs. Making them again in the order of the keys keeps the
-// writes close together.
+// next pass needs.
 template <class Entry, class Base>
 class EntryTable {
 public:
@@ -316,10 +322,13 @@ public:
     explicit EntryTable(std::size_t keys) noexcept
         : m_estimates(zeroedBlock<Estimate>(keys)), m_exact(zeroedBlock<Exact>(keys)),
           m_bases(zeroedBlock<Base>(keys)), m_madeBits(zeroedBlock<std::uint64_t>((keys + 63) / 64)),
-          m_words((keys + 63) / 64)
+          m_order(zeroedBlock<std::uint32_t>(keys)), m_words((keys + 63) / 64)
     {
     }
-    [[nodiscard]] bool allocated() const noexcept { return m_estimates && m_exact && m_bases && m_madeBits; }
+    [[nodiscard]] bool allocated() const noexcept
+    {
+        return m_estimates && m_exact && m_bases && m_madeBits && m_order;
+    }
 
     [[nodiscard]] const Estimate* estimates() const noexcept { return m_estimates.get(); }
     [[nodiscard]] const Estimate& estimate(std::uint32_t key) const noexcept { return m_estimates[key]; }
@@ -337,17 +346,25 @@ public:
     // Every entry made again for new amounts, as long as that costs no more
     // than a pass over `pixels` would; past that, as after a larger picture
     // with more colours, the entries are emptied and made again as pixels
-    // need them.
+    // need them. Made in the order of their bases, each base once: the plain
+    // functions then branch alike from one entry to the next, and many keys
+    // share a hue.
     template <class Make>
     void remake(std::size_t pixels, Make entryOf) noexcept
     {
-        if (m_madeCount <= pixels) {
-            forEachMade([&](std::uint32_t key) { put(key, entryOf(m_bases[key])); });
+        if (m_madeCount > pixels) {
+            empty();
             return;
         }
-        forEachMade([&](std::uint32_t key) { m_estimates[key] = {}; });
-        std::memset(m_madeBits.get(), 0, m_words * sizeof(std::uint64_t));
-        m_madeCount = 0;
+        if (m_ordered != m_madeCount)
+            order();
+        for (std::size_t i = 0; i < m_ordered;) {
+            const Base& base = m_bases[m_order[i]];
+            const Entry e = entryOf(base);
+            do
+                put(m_order[i++], e);
+            while (i < m_ordered && m_bases[m_order[i]] == base);
+        }
     }
 
 private:
@@ -357,20 +374,34 @@ private:
         m_exact[key] = e.exact;
     }
 
-    template <class Visit>
-    void forEachMade(Visit visit) const noexcept
+    void order() noexcept
     {
+        m_ordered = 0;
         for (std::size_t w = 0; w < m_words; ++w)
             for (std::uint64_t bits = m_madeBits[w]; bits != 0; bits &= bits - 1)
-                visit(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits))));
+                m_order[m_ordered++] = static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+        std::sort(m_order.get(), m_order.get() + m_ordered,
+                  [this](std::uint32_t a, std::uint32_t b) { return m_bases[a] < m_bases[b]; });
+    }
+
+    void empty() noexcept
+    {
+        for (std::size_t w = 0; w < m_words; ++w) {
+            for (std::uint64_t bits = m_madeBits[w]; bits != 0; bits &= bits - 1)
+                m_estimates[w * 64 + static_cast<unsigned>(std::countr_zero(bits))] = {};
+            m_madeBits[w] = 0;
+        }
+        m_madeCount = m_ordered = 0;
     }
 
     Block<Estimate> m_estimates;
     Block<Exact> m_exact;
     Block<Base> m_bases;
     Block<std::uint64_t> m_madeBits;
+    Block<std::uint32_t> m_order;   // the keys made, by base, once m_ordered == m_madeCount
     std::size_t m_words;
     std::size_t m_madeCount = 0;
+    std::size_t m_ordered = 0;
 };
 
 // An entry from its key's base, as AdjustPixelHSL goes on from RGBToHSL.
