@@ -16,8 +16,8 @@
 // integer part. The few others are worked out exactly, in the same extended
 // arithmetic as HueToChannel.
 //
-// The pass goes through a run in batches, in four steps: keys, estimates,
-// exact slopes where an estimate is unsure, write.
+// The pass goes through a run in batches, in three steps: keys, estimates
+// written in place, exact slopes where an estimate is unsure.
 #include "pixel_pass.h"
 
 #include "extended.h"
@@ -258,8 +258,10 @@ struct Batch {
     std::size_t count;   // 1 to kBatch; the keys run on to a multiple of 8
     std::uint32_t pairKeys[kBatch];
     std::uint32_t hueKeys[kBatch];
-    std::uint32_t channels[kBatch];
-    std::uint8_t unsure[kBatch];   // which pixels need the exact slope
+    // The pixels that need the exact slope, with their bytes as they were
+    // before the estimates were written over them.
+    std::uint8_t unsure[kBatch];
+    std::uint32_t unsureBytes[kBatch];
     std::size_t unsureCount;
 };
 
@@ -508,17 +510,26 @@ struct Lanes {
             _mm_movehl_ps(high23, high01)};
 }
 
+// Writes a pixel's three channels; byte 3 is never written.
+inline void writeChannels(std::uint8_t* px, std::uint32_t rgb) noexcept
+{
+    const auto blueGreen = static_cast<std::uint16_t>(rgb);
+    std::memcpy(px, &blueGreen, 2);
+    px[2] = static_cast<std::uint8_t>(rgb >> 16);
+}
+
 // Each pixel's channels from its estimate, four at a time, through the keys'
-// padding; the pixels whose estimate is unsure, or whose entries are not
-// made, are listed for the exact step.
+// padding, written in place. The pixels whose estimate is unsure, or whose
+// entries are not made, are listed for the exact step first.
 void estimate(Batch& batch, const PassTables& tables) noexcept
 {
     const PairEstimate* pairs = tables.pairs().estimates();
     const HueEstimate* hues = tables.hues().estimates();
     const __m128 low = _mm_set1_ps(kUnsure), high = _mm_set1_ps(1 - kUnsure);
     const __m128i made = _mm_set1_epi32(static_cast<int>(kMade));
-    batch.unsureCount = 0;
-    for (std::size_t j = 0; j < batch.count; j += 4) {
+    const std::size_t count = batch.count;
+    std::size_t unsureCount = 0;
+    for (std::size_t j = 0; j < count; j += 4) {
         const std::uint32_t* pk = batch.pairKeys + j;
         const std::uint32_t* hk = batch.hueKeys + j;
         const Lanes p = transposed(&pairs[pk[0]], &pairs[pk[1]], &pairs[pk[2]], &pairs[pk[3]]);
@@ -534,47 +545,45 @@ void estimate(Batch& batch, const PassTables& tables) noexcept
         const __m128i m1 = _mm_and_si128(_mm_castps_si128(p.d), _mm_castps_si128(h.c));
         const __m128i every = _mm_or_si128(whole, _mm_or_si128(_mm_slli_epi32(whole, 8), _mm_slli_epi32(whole, 16)));
         const __m128i onSlope = _mm_and_si128(every, _mm_castps_si128(h.d));
-        const __m128i channels = _mm_and_si128(_mm_or_si128(_mm_or_si128(m2, m1), onSlope),
-                                               _mm_set1_epi32(static_cast<int>(kChannels)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(batch.channels + j), channels);
-        unsigned unsure = ~static_cast<unsigned>(_mm_movemask_ps(sure)) & 0xF;
-        if (batch.count - j < 4)
-            unsure &= (1u << (batch.count - j)) - 1;
-        for (; unsure != 0; unsure &= unsure - 1)
-            batch.unsure[batch.unsureCount++] = static_cast<std::uint8_t>(j + static_cast<unsigned>(__builtin_ctz(unsure)));
+        std::uint32_t channels[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(channels), _mm_or_si128(_mm_or_si128(m2, m1), onSlope));
+
+        const std::size_t lanes = count - j < 4 ? count - j : 4;
+        std::uint8_t* px = batch.pixels + 4 * j;
+        if (unsigned unsure = ~static_cast<unsigned>(_mm_movemask_ps(sure)) & ((1u << lanes) - 1)) [[unlikely]] {
+            for (; unsure != 0; unsure &= unsure - 1) {
+                const unsigned lane = static_cast<unsigned>(std::countr_zero(unsure));
+                batch.unsure[unsureCount] = static_cast<std::uint8_t>(j + lane);
+                std::memcpy(&batch.unsureBytes[unsureCount++], px + 4 * lane, 4);
+            }
+        }
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            writeChannels(px + 4 * lane, channels[lane]);
     }
+    batch.unsureCount = unsureCount;
 }
 
-// The listed pixels' channels, exactly: their entries made where they are
-// not, then the slope in extended precision, or AdjustPixelHSL on the plain
-// road.
+// The listed pixels' channels, exactly, from their bytes as they were: their
+// entries made where they are not, then the slope in extended precision, or
+// AdjustPixelHSL on the plain road.
 void exactSlopes(Batch& batch, PassTables& tables, const HSLAdjustment& adjustment) noexcept
 {
     for (std::size_t i = 0; i < batch.unsureCount; ++i) {
         const std::size_t j = batch.unsure[i];
-        const std::uint8_t* px = batch.pixels + 4 * j;
+        std::uint8_t was[4];
+        std::memcpy(was, &batch.unsureBytes[i], 4);
         const std::uint32_t pk = batch.pairKeys[j], hk = batch.hueKeys[j];
-        tables.need(px, pk, hk);
+        tables.need(was, pk, hk);
         const HueExact& h = tables.hues().exact(hk);
+        std::uint32_t rgb;
         if (h.plainRoad()) {
-            const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
-            batch.channels[j] = std::uint32_t{out.blue} | std::uint32_t{out.green} << 8 | std::uint32_t{out.red} << 16;
-            continue;
+            const RGBBytes out = AdjustPixelHSL(was[2], was[1], was[0], adjustment);
+            rgb = std::uint32_t{out.blue} | std::uint32_t{out.green} << 8 | std::uint32_t{out.red} << 16;
+        } else {
+            const double slope = exactSlope(tables.pairs().exact(pk), h);
+            rgb = channelsOf(tables.pairs().estimate(pk), tables.hues().estimate(hk), channelByte(slope));
         }
-        const double slope = exactSlope(tables.pairs().exact(pk), h);
-        batch.channels[j] = channelsOf(tables.pairs().estimate(pk), tables.hues().estimate(hk), channelByte(slope));
-    }
-}
-
-// Byte 3 is never written.
-void writeBatch(const Batch& batch) noexcept
-{
-    for (std::size_t j = 0; j < batch.count; ++j) {
-        const std::uint32_t rgb = batch.channels[j];
-        std::uint8_t* px = batch.pixels + 4 * j;
-        const auto blueGreen = static_cast<std::uint16_t>(rgb);
-        std::memcpy(px, &blueGreen, 2);
-        px[2] = static_cast<std::uint8_t>(rgb >> 16);
+        writeChannels(batch.pixels + 4 * j, rgb);
     }
 }
 
@@ -597,7 +606,6 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
         estimate(batch, *tables);
         if (batch.unsureCount != 0) [[unlikely]]
             exactSlopes(batch, *tables, adjustment);
-        writeBatch(batch);
     }
 }
 
