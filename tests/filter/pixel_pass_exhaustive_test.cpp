@@ -151,8 +151,8 @@ double ulpsBelow(double x, int n)
     return x;
 }
 
-// Tables made for the previous release, one amount moved since, runs of every
-// length. A hue shift a few units in the last place below a hue where two
+// Tables made for the previous release, one amount moved since, in runs of
+// every length or in whole runs. A hue shift a few units in the last place below a hue where two
 // channels change rows lets roundings put two channels, or none, on a slope
 // for the colours whose hue brings them there: 0 for a hair below 60, 180 or
 // 240; three hues for 5 units below 30, two for 2 units below 45. Those take
@@ -160,13 +160,14 @@ double ulpsBelow(double x, int n)
 struct ReleaseCase {
     const char* name;
     Amounts before, after;
+    bool shortRuns = true;
 };
 class FastPassAfterReleaseExhaustive : public ::testing::TestWithParam<ReleaseCase> {};
 
 TEST_P(FastPassAfterReleaseExhaustive, MatchesThePlainFilterOnEveryColour)
 {
     const ReleaseCase c = GetParam();
-    const Mismatches found = sweepFastPass(c.after, Feed{c.before, true});
+    const Mismatches found = sweepFastPass(c.after, Feed{c.before, c.shortRuns});
     EXPECT_EQ(found.count, 0u) << describe(c.after) << " after " << describe(c.before) << "; first colour 0x"
                                << std::hex << found.first;
 }
@@ -176,8 +177,11 @@ INSTANTIATE_TEST_SUITE_P(Releases, FastPassAfterReleaseExhaustive, ::testing::Va
     ReleaseCase{"HueHairBelow240", {0, 0, 400}, {0, 0, ulpsBelow(240, 1)}},
     ReleaseCase{"HueFiveBelow30", {33.3, 0, 30}, {33.3, 0, ulpsBelow(30, 5)}},
     ReleaseCase{"HueTwoBelow45", {70, -70.5, 360}, {70, -70.5, ulpsBelow(45, 2)}},
-    ReleaseCase{"SaturationMoves", {-12.5, 40, 405.5}, {66.6, 40, 405.5}},
-    ReleaseCase{"LightnessMoves", {20, 99.9, 321.25}, {20, -0.1, 321.25}}),
+    // Whole runs: the tables made just before are made again for the new
+    // amounts rather than emptied, as after a render of the same picture.
+    ReleaseCase{"SaturationMoves", {-12.5, 40, 405.5}, {66.6, 40, 405.5}, false},
+    ReleaseCase{"LightnessMoves", {20, 99.9, 321.25}, {20, -0.1, 321.25}, false},
+    ReleaseCase{"HueMoves", {-30, 15, 271}, {-30, 15, 423.75}, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }   // namespace
