@@ -311,10 +311,9 @@ using HueBase = double;
 
 // Entries by key, each made from its key's base for the current amounts, in
 // two arrays: the estimates every pixel reads, the exact parts that few do.
-// Beside them the bases of the keys made, and a bit for each key made: they
-// are what an amount's change makes again, as the tool renders the same
-// picture again, so the keys made for the last amounts are the keys the
-// next pass needs.
+// Beside them the list of the keys made, with their bases: it is what an
+// amount's change makes again, as the tool renders the same picture again,
+// so the keys made for the last amounts are the keys the next pass needs.
 template <class Entry, class Base>
 class EntryTable {
 public:
@@ -323,49 +322,49 @@ public:
 
     explicit EntryTable(std::size_t keys) noexcept
         : m_estimates(zeroedBlock<Estimate>(keys)), m_exact(zeroedBlock<Exact>(keys)),
-          m_bases(zeroedBlock<Base>(keys)), m_madeBits(zeroedBlock<std::uint64_t>((keys + 63) / 64)),
-          m_order(zeroedBlock<std::uint32_t>(keys)), m_words((keys + 63) / 64)
+          m_made(zeroedBlock<Made>(keys))
     {
     }
-    [[nodiscard]] bool allocated() const noexcept
-    {
-        return m_estimates && m_exact && m_bases && m_madeBits && m_order;
-    }
+    [[nodiscard]] bool allocated() const noexcept { return m_estimates && m_exact && m_made; }
 
     [[nodiscard]] const Estimate* estimates() const noexcept { return m_estimates.get(); }
     [[nodiscard]] const Estimate& estimate(std::uint32_t key) const noexcept { return m_estimates[key]; }
     [[nodiscard]] const Exact& exact(std::uint32_t key) const noexcept { return m_exact[key]; }
 
+    // Each key is made once until the list is emptied, so the list never overflows.
     template <class Make>
     void make(std::uint32_t key, const Base& base, Make entryOf) noexcept
     {
         put(key, entryOf(base));
-        m_bases[key] = base;
-        m_madeBits[key / 64] |= std::uint64_t{1} << (key % 64);
-        ++m_madeCount;
+        m_made[m_madeCount++] = {key, base};
     }
 
-    // Every entry made again for new amounts, as long as that costs no more
-    // than a pass over `pixels` would; past that, as after a larger picture
-    // with more colours, the entries are emptied and made again as pixels
-    // need them. Made in the order of their bases, each base once: the plain
-    // functions then branch alike from one entry to the next, and many keys
-    // share a hue.
+    // Every listed entry made again for new amounts, as long as that costs
+    // no more than a pass over `pixels` would; past that, as after a larger
+    // picture with more colours, the entries are emptied and made again as
+    // pixels need them. Made in the order of their bases, each base once: the
+    // plain functions then branch alike from one entry to the next, and many
+    // keys share a hue.
     template <class Make>
     void remake(std::size_t pixels, Make entryOf) noexcept
     {
         if (m_madeCount > pixels) {
-            empty();
+            for (std::size_t i = 0; i < m_madeCount; ++i)
+                m_estimates[m_made[i].key] = {};
+            m_madeCount = m_sorted = 0;
             return;
         }
-        if (m_ordered != m_madeCount)
-            order();
-        for (std::size_t i = 0; i < m_ordered;) {
-            const Base& base = m_bases[m_order[i]];
+        if (m_sorted != m_madeCount) {
+            std::sort(m_made.get(), m_made.get() + m_madeCount,
+                      [](const Made& a, const Made& b) { return a.base < b.base; });
+            m_sorted = m_madeCount;
+        }
+        for (std::size_t i = 0; i < m_madeCount;) {
+            const Base& base = m_made[i].base;
             const Entry e = entryOf(base);
             do
-                put(m_order[i++], e);
-            while (i < m_ordered && m_bases[m_order[i]] == base);
+                put(m_made[i++].key, e);
+            while (i < m_madeCount && m_made[i].base == base);
         }
     }
 
@@ -376,34 +375,15 @@ private:
         m_exact[key] = e.exact;
     }
 
-    void order() noexcept
-    {
-        m_ordered = 0;
-        for (std::size_t w = 0; w < m_words; ++w)
-            for (std::uint64_t bits = m_madeBits[w]; bits != 0; bits &= bits - 1)
-                m_order[m_ordered++] = static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(bits)));
-        std::sort(m_order.get(), m_order.get() + m_ordered,
-                  [this](std::uint32_t a, std::uint32_t b) { return m_bases[a] < m_bases[b]; });
-    }
-
-    void empty() noexcept
-    {
-        for (std::size_t w = 0; w < m_words; ++w) {
-            for (std::uint64_t bits = m_madeBits[w]; bits != 0; bits &= bits - 1)
-                m_estimates[w * 64 + static_cast<unsigned>(std::countr_zero(bits))] = {};
-            m_madeBits[w] = 0;
-        }
-        m_madeCount = m_ordered = 0;
-    }
-
+    struct Made {
+        std::uint32_t key;
+        Base base;
+    };
     Block<Estimate> m_estimates;
     Block<Exact> m_exact;
-    Block<Base> m_bases;
-    Block<std::uint64_t> m_madeBits;
-    Block<std::uint32_t> m_order;   // the keys made, by base, once m_ordered == m_madeCount
-    std::size_t m_words;
+    Block<Made> m_made;
     std::size_t m_madeCount = 0;
-    std::size_t m_ordered = 0;
+    std::size_t m_sorted = 0;   // the list is in the order of the bases up to here
 };
 
 // An entry from its key's base, as AdjustPixelHSL goes on from RGBToHSL.
@@ -425,11 +405,11 @@ struct HueEntryOf {
 // threadTables) and freed when it ends:
 //  - for each pair key a pass has met, a PairEntry made for m_for's satAdd
 //    and ligAdd, and for each hue key a HueEntry made for its hueShift;
-//  - which keys it has met, each with RGBToHSL's saturation and lightness or
-//    hue, which no amount changes.
+//  - the list of the keys it has met, each with RGBToHSL's saturation and
+//    lightness or hue, which no amount changes.
 // An entry is made when a pixel first needs it; when an amount changes, the
 // entries it touches are made again from their bases before the pass.
-// At most 1.6 MB for pairs and 7.9 MB for hues, in zeroed blocks of which
+// At most 1.8 MB for pairs and 9.4 MB for hues, in zeroed blocks of which
 // only the pages a picture's keys reach are ever touched.
 class PassTables {
 public:
