@@ -251,7 +251,7 @@ void keysOf8(const std::uint8_t* px, std::uint32_t* pair, std::uint32_t* hue) no
 // Pixels go through in batches, one short loop per step, so that no step
 // waits on the one before it for the same pixel.
 constexpr std::size_t kBatch = 64;
-static_assert(kBatch % 8 == 0);
+static_assert(kBatch % 8 == 0 && kBatch <= 256, "keys come in eights; a pixel's place in its batch is a byte");
 
 struct Batch {
     std::uint8_t* pixels;
