@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -85,19 +86,21 @@ void BM_Memcpy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 
-// The plain path takes about 65 ns a pixel: fixed counts keep the whole run
-// within a minute.
-BENCHMARK(BM_FastOneAmount)->Args({300, 300})->Args({1920, 1080})->Args({4000, 3000})
-    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FastWarm)->Args({300, 300})->Args({1920, 1080})->Args({4000, 3000})
-    ->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(BM_Plain)->Args({300, 300})->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Plain)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_Plain)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Memcpy)->Args({300, 300})->Args({1920, 1080})->Args({4000, 3000})
-    ->Unit(benchmark::kMillisecond);
+// Each benchmark runs three times and counts its best run: other work on the
+// machine only ever slows a run down. The plain path takes about 65 ns a
+// pixel: fixed counts keep the whole program within a minute.
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({300, 300})->Args({1920, 1080})->Args({4000, 3000});
+}
+BENCHMARK(BM_FastOneAmount)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+BENCHMARK(BM_FastWarm)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+BENCHMARK(BM_Plain)->Args({300, 300})->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+BENCHMARK(BM_Plain)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+BENCHMARK(BM_Plain)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_Memcpy)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
 
-// Prints megapixels a second for each row, then the ratios as summary lines.
+// Prints the best megapixels a second of each row, then the ratios as summary lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -105,13 +108,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end())
+            if (run.run_type != Run::RT_Iteration || it == run.counters.end())
                 continue;
-            // "BM_Plain/1920/1080/iterations:8" is kept as "BM_Plain", "1920x1080".
+            // "BM_Plain/1920/1080/iterations:4" is kept as "BM_Plain", "1920x1080".
             const std::string& args = run.run_name.args;
             const std::size_t slash = args.find('/');
             const std::string size = args.substr(0, slash) + "x" + args.substr(slash + 1);
-            m_rate[{run.run_name.function_name, size}] = it->second.value / 1e6;
+            double& best = m_rate[{run.run_name.function_name, size}];
+            best = std::max(best, it->second.value / 1e6);
         }
     }
     void Finalize() override
