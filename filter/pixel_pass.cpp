@@ -17,7 +17,8 @@
 // arithmetic as HueToChannel.
 //
 // The pass goes through a run in batches, in three steps: keys, estimates
-// written in place, exact slopes where an estimate is unsure.
+// written in place, exact slopes where an estimate is unsure. Where most
+// estimates are unsure, batches skip the estimates (BatchRoad).
 #include "pixel_pass.h"
 
 #include "extended.h"
@@ -52,6 +53,8 @@ namespace {
 // In a made entry's m2 bytes and m2 mask, so that one AND of the two keeps
 // it only when both entries of a pixel are made. All zeros is an empty entry.
 constexpr std::uint32_t kMade = 0x80u << 24;
+// In the slope mask of a hue entry whose pixels take the plain road.
+constexpr std::uint32_t kPlainRoad = 0x80u << 24;
 constexpr std::uint32_t kChannels = 0xFFFFFF;
 
 // The same byte in each of the three channels.
@@ -87,6 +90,7 @@ struct PairEntry {
     PairEstimate estimate;
     PairExact exact;
 
+    PairEntry() = default;
     explicit PairEntry(const ChannelBounds& b) noexcept
         : estimate{b.dm == 0 ? channelByte(b.m1) + 0.5f : static_cast<float>(b.m1), static_cast<float>(b.dm),
                    everyChannel(channelByte(b.m2)) | kMade, everyChannel(channelByte(b.m1))},
@@ -111,7 +115,7 @@ struct HueEstimate {
     float w;
     std::uint32_t m2Mask;   // with kMade
     std::uint32_t m1Mask;
-    std::uint32_t slopeMask;
+    std::uint32_t slopeMask;   // with kPlainRoad on the plain road
 
     [[nodiscard]] bool made() const noexcept { return m2Mask & kMade; }
 };
@@ -125,19 +129,22 @@ class HueExact {
 public:
     HueExact() = default;
     // A y that does not split exactly would take the plain road.
-    HueExact(Ext y, Formula formula) noexcept
+    HueExact(Ext y, Formula formula, unsigned slopeChannel) noexcept
         : m_yHigh(store(y)), m_yLow(static_cast<float>(y - m_yHigh)),
-          m_formula(this->y() == y ? formula : Formula::Plain)
+          m_formula(this->y() == y ? formula : Formula::Plain), m_slopeChannel(static_cast<std::uint8_t>(slopeChannel))
     {
     }
     [[nodiscard]] Ext y() const noexcept { return Ext{m_yHigh} + m_yLow; }
     [[nodiscard]] double z() const noexcept { return kZ[static_cast<unsigned>(m_formula)]; }
     [[nodiscard]] bool plainRoad() const noexcept { return m_formula == Formula::Plain; }
+    // The byte of a BGRX pixel that the slope goes to: 0 blue, 1 green, 2 red.
+    [[nodiscard]] unsigned slopeChannel() const noexcept { return m_slopeChannel; }
 
 private:
     double m_yHigh = 0;
     float m_yLow = 0;
     Formula m_formula = Formula::Plain;
+    std::uint8_t m_slopeChannel = 0;
 };
 
 [[nodiscard]] constexpr std::uint32_t channelMask(unsigned bits) noexcept
@@ -157,6 +164,7 @@ struct HueEntry {
     HueEstimate estimate;
     HueExact exact;
 
+    HueEntry() = default;
     // The channel on a slope is found by its index rather than by branches:
     // it follows the hues of the keys, in no order a branch predictor could
     // learn.
@@ -171,15 +179,16 @@ struct HueEntry {
             low |= unsigned{row == 3} << c;
         }
         const unsigned onSlope = 7 & ~(high | low);
-        const double slopeT = t[std::countr_zero(onSlope | 8)];
+        const unsigned slopeChannel = static_cast<unsigned>(std::countr_zero(onSlope | 8));
+        const double slopeT = t[slopeChannel];
         const bool rising = slopeT < 60;
         const Ext y = rising ? Ext{slopeT} : 4.0L - (Ext{slopeT} * kInv60);
         // Where roundings put two channels, or none, on a slope.
         const bool plain = onSlope == 0 || (onSlope & (onSlope - 1)) != 0;
-        exact = HueExact(y, plain ? Formula::Plain : rising ? Formula::Rising : Formula::Falling);
+        exact = HueExact(y, plain ? Formula::Plain : rising ? Formula::Rising : Formula::Falling, slopeChannel);
         const float w = exact.plainRoad() ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(y * exact.z());
         const std::uint32_t m2 = channelMask(high), m1 = channelMask(low);
-        estimate = {w, m2 | kMade, m1, kChannels & ~(m2 | m1)};
+        estimate = {w, m2 | kMade, m1, (kChannels & ~(m2 | m1)) | (exact.plainRoad() ? kPlainRoad : 0)};
     }
 };
 
@@ -258,11 +267,16 @@ struct Batch {
     std::size_t count;   // 1 to kBatch; the keys run on to a multiple of 8
     std::uint32_t pairKeys[kBatch];
     std::uint32_t hueKeys[kBatch];
-    // The pixels that need the exact slope, with their bytes as they were
-    // before the estimates were written over them.
+    // The pixels whose entries are made but whose estimate is unsure: only
+    // their slope's byte is to be worked out again.
     std::uint8_t unsure[kBatch];
-    std::uint32_t unsureBytes[kBatch];
     std::size_t unsureCount;
+    // The pixels whose entries are not made yet, or that take the plain
+    // road, with their bytes as they were before the estimates were written
+    // over them.
+    std::uint8_t whole[kBatch];
+    std::uint32_t wholeBytes[kBatch];
+    std::size_t wholeCount;
 };
 
 // Every key through keysOf8: a tail of fewer than eight pixels is copied out
@@ -309,27 +323,22 @@ struct PairBase {
 };
 using HueBase = double;
 
-// Entries by key, each made from its key's base for the current amounts, in
-// two arrays: the estimates every pixel reads, the exact parts that few do.
-// Beside them the list of the keys made, with their bases: it is what an
+// Entries by key, each made from its key's base for the current amounts; an
+// entry's estimate and exact parts share a cache line, since a pixel that
+// needs the one has just read the other. Beside them the list of the keys made, with their bases: it is what an
 // amount's change makes again, as the tool renders the same picture again,
 // so the keys made for the last amounts are the keys the next pass needs.
 template <class Entry, class Base>
 class EntryTable {
 public:
-    using Estimate = decltype(Entry::estimate);
-    using Exact = decltype(Entry::exact);
-
     explicit EntryTable(std::size_t keys) noexcept
-        : m_estimates(zeroedBlock<Estimate>(keys)), m_exact(zeroedBlock<Exact>(keys)),
-          m_made(zeroedBlock<Made>(keys))
+        : m_entries(zeroedBlock<Entry>(keys)), m_made(zeroedBlock<Made>(keys))
     {
     }
-    [[nodiscard]] bool allocated() const noexcept { return m_estimates && m_exact && m_made; }
+    [[nodiscard]] bool allocated() const noexcept { return m_entries && m_made; }
 
-    [[nodiscard]] const Estimate* estimates() const noexcept { return m_estimates.get(); }
-    [[nodiscard]] const Estimate& estimate(std::uint32_t key) const noexcept { return m_estimates[key]; }
-    [[nodiscard]] const Exact& exact(std::uint32_t key) const noexcept { return m_exact[key]; }
+    [[nodiscard]] const Entry* entries() const noexcept { return m_entries.get(); }
+    [[nodiscard]] const Entry& operator[](std::uint32_t key) const noexcept { return m_entries[key]; }
 
     // Each key is made once until the list is emptied, so the list never overflows.
     template <class Make>
@@ -350,7 +359,7 @@ public:
     {
         if (m_madeCount > pixels) {
             for (std::size_t i = 0; i < m_madeCount; ++i)
-                m_estimates[m_made[i].key] = {};
+                m_entries[m_made[i].key] = {};
             m_madeCount = m_sorted = 0;
             return;
         }
@@ -369,18 +378,13 @@ public:
     }
 
 private:
-    void put(std::uint32_t key, const Entry& e) noexcept
-    {
-        m_estimates[key] = e.estimate;
-        m_exact[key] = e.exact;
-    }
+    void put(std::uint32_t key, const Entry& e) noexcept { m_entries[key] = e; }
 
     struct Made {
         std::uint32_t key;
         Base base;
     };
-    Block<Estimate> m_estimates;
-    Block<Exact> m_exact;
+    Block<Entry> m_entries;
     Block<Made> m_made;
     std::size_t m_madeCount = 0;
     std::size_t m_sorted = 0;   // the list is in the order of the bases up to here
@@ -429,7 +433,7 @@ public:
     // Makes the entries of a pixel with these keys, from its own channels.
     void need(const std::uint8_t* px, std::uint32_t pairKey, std::uint32_t hueKey) noexcept
     {
-        const bool pairMade = m_pairs.estimate(pairKey).made(), hueMade = m_hues.estimate(hueKey).made();
+        const bool pairMade = m_pairs[pairKey].estimate.made(), hueMade = m_hues[hueKey].estimate.made();
         if (pairMade && hueMade)
             return;
         const HSLColor c = RGBToHSL(px[2], px[1], px[0]);
@@ -499,73 +503,168 @@ inline void writeChannels(std::uint8_t* px, std::uint32_t rgb) noexcept
 }
 
 // Each pixel's channels from its estimate, four at a time, through the keys'
-// padding, written in place. The pixels whose estimate is unsure, or whose
-// entries are not made, are listed for the exact step first.
+// padding, written in place. Listed for the exact step: the pixels whose
+// estimate is unsure, and first, with their bytes, those whose entries are
+// not made or whose hue takes the plain road. Where unsure estimates are
+// many (slopes on whole numbers, as with saturation and lightness both at 0)
+// they are listed without a branch per lane; where they are few, a branch
+// that is rarely taken costs less.
+template <bool kManyUnsure>
 void estimate(Batch& batch, const PassTables& tables) noexcept
 {
-    const PairEstimate* pairs = tables.pairs().estimates();
-    const HueEstimate* hues = tables.hues().estimates();
+    const PairEntry* pairs = tables.pairs().entries();
+    const HueEntry* hues = tables.hues().entries();
     const __m128 low = _mm_set1_ps(kUnsure), high = _mm_set1_ps(1 - kUnsure);
     const __m128i made = _mm_set1_epi32(static_cast<int>(kMade));
     const std::size_t count = batch.count;
-    std::size_t unsureCount = 0;
+    std::size_t unsureCount = 0, wholeCount = 0;
     for (std::size_t j = 0; j < count; j += 4) {
         const std::uint32_t* pk = batch.pairKeys + j;
         const std::uint32_t* hk = batch.hueKeys + j;
-        const Lanes p = transposed(&pairs[pk[0]], &pairs[pk[1]], &pairs[pk[2]], &pairs[pk[3]]);
-        const Lanes h = transposed(&hues[hk[0]], &hues[hk[1]], &hues[hk[2]], &hues[hk[3]]);
+        const Lanes p = transposed(&pairs[pk[0]].estimate, &pairs[pk[1]].estimate, &pairs[pk[2]].estimate,
+                                   &pairs[pk[3]].estimate);
+        const Lanes h = transposed(&hues[hk[0]].estimate, &hues[hk[1]].estimate, &hues[hk[2]].estimate,
+                                   &hues[hk[3]].estimate);
         // p: m1, dm, m2Bytes, m1Bytes; h: w, m2Mask, m1Mask, slopeMask.
         const __m128 slope = _mm_add_ps(p.a, _mm_mul_ps(p.b, h.a));
         const __m128i whole = _mm_cvttps_epi32(slope);
         const __m128 fraction = _mm_sub_ps(slope, _mm_cvtepi32_ps(whole));
-        // Ordered comparisons: a NaN slope is never sure.
-        __m128 sure = _mm_and_ps(_mm_cmpge_ps(fraction, low), _mm_cmple_ps(fraction, high));
         const __m128i m2 = _mm_and_si128(_mm_castps_si128(p.c), _mm_castps_si128(h.b));
-        sure = _mm_and_ps(sure, _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(m2, made), made)));
         const __m128i m1 = _mm_and_si128(_mm_castps_si128(p.d), _mm_castps_si128(h.c));
         const __m128i every = _mm_or_si128(whole, _mm_or_si128(_mm_slli_epi32(whole, 8), _mm_slli_epi32(whole, 16)));
         const __m128i onSlope = _mm_and_si128(every, _mm_castps_si128(h.d));
         std::uint32_t channels[4];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(channels), _mm_or_si128(_mm_or_si128(m2, m1), onSlope));
 
+        // Both entries made, and a slope that is a number (NaN: the plain road).
+        const __m128 ready = _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(m2, made), made)),
+                                        _mm_cmpord_ps(slope, slope));
+        const __m128 sure = _mm_and_ps(_mm_cmpge_ps(fraction, low), _mm_cmple_ps(fraction, high));
         const std::size_t lanes = count - j < 4 ? count - j : 4;
+        const unsigned inBatch = (1u << lanes) - 1;
+        const unsigned readyBits = static_cast<unsigned>(_mm_movemask_ps(ready));
         std::uint8_t* px = batch.pixels + 4 * j;
-        if (unsigned unsure = ~static_cast<unsigned>(_mm_movemask_ps(sure)) & ((1u << lanes) - 1)) [[unlikely]] {
-            for (; unsure != 0; unsure &= unsure - 1) {
-                const unsigned lane = static_cast<unsigned>(std::countr_zero(unsure));
+        if (const unsigned notReady = ~readyBits & inBatch) [[unlikely]] {
+            for (unsigned bits = notReady; bits != 0; bits &= bits - 1) {
+                const unsigned lane = static_cast<unsigned>(std::countr_zero(bits));
+                batch.whole[wholeCount] = static_cast<std::uint8_t>(j + lane);
+                std::memcpy(&batch.wholeBytes[wholeCount++], px + 4 * lane, 4);
+            }
+        }
+        const unsigned unsure = readyBits & ~static_cast<unsigned>(_mm_movemask_ps(sure)) & inBatch;
+        if (kManyUnsure || unsure != 0) {
+            for (unsigned lane = 0; lane < 4; ++lane) {
                 batch.unsure[unsureCount] = static_cast<std::uint8_t>(j + lane);
-                std::memcpy(&batch.unsureBytes[unsureCount++], px + 4 * lane, 4);
+                unsureCount += (unsure >> lane) & 1;
             }
         }
         for (std::size_t lane = 0; lane < lanes; ++lane)
             writeChannels(px + 4 * lane, channels[lane]);
     }
     batch.unsureCount = unsureCount;
+    batch.wholeCount = wholeCount;
 }
 
-// The listed pixels' channels, exactly, from their bytes as they were: their
-// entries made where they are not, then the slope in extended precision, or
-// AdjustPixelHSL on the plain road.
+// A pixel's channels worked out exactly from its bytes: its entries made
+// where they are not, then its slope in extended precision, or AdjustPixelHSL
+// on the plain road.
+[[nodiscard]] std::uint32_t exactChannels(const std::uint8_t* px, std::uint32_t pk, std::uint32_t hk,
+                                          PassTables& tables, const HSLAdjustment& adjustment) noexcept
+{
+    tables.need(px, pk, hk);
+    const PairEntry& p = tables.pairs()[pk];
+    const HueEntry& h = tables.hues()[hk];
+    if (h.exact.plainRoad()) {
+        const RGBBytes out = AdjustPixelHSL(px[2], px[1], px[0], adjustment);
+        return std::uint32_t{out.blue} | std::uint32_t{out.green} << 8 | std::uint32_t{out.red} << 16;
+    }
+    return channelsOf(p.estimate, h.estimate, channelByte(exactSlope(p.exact, h.exact)));
+}
+
+// The listed pixels worked out exactly. An unsure one has its m2 and m1 bytes
+// right already and takes its slope's byte in extended precision; the
+// others take all three channels from their bytes as they were.
 void exactSlopes(Batch& batch, PassTables& tables, const HSLAdjustment& adjustment) noexcept
 {
+    const PairEntry* pairs = tables.pairs().entries();
+    const HueEntry* hues = tables.hues().entries();
     for (std::size_t i = 0; i < batch.unsureCount; ++i) {
         const std::size_t j = batch.unsure[i];
+        const HueExact& h = hues[batch.hueKeys[j]].exact;
+        batch.pixels[4 * j + h.slopeChannel()] = channelByte(exactSlope(pairs[batch.pairKeys[j]].exact, h));
+    }
+    for (std::size_t i = 0; i < batch.wholeCount; ++i) {
         std::uint8_t was[4];
-        std::memcpy(was, &batch.unsureBytes[i], 4);
-        const std::uint32_t pk = batch.pairKeys[j], hk = batch.hueKeys[j];
-        tables.need(was, pk, hk);
-        const HueExact& h = tables.hues().exact(hk);
-        std::uint32_t rgb;
-        if (h.plainRoad()) {
-            const RGBBytes out = AdjustPixelHSL(was[2], was[1], was[0], adjustment);
-            rgb = std::uint32_t{out.blue} | std::uint32_t{out.green} << 8 | std::uint32_t{out.red} << 16;
-        } else {
-            const double slope = exactSlope(tables.pairs().exact(pk), h);
-            rgb = channelsOf(tables.pairs().estimate(pk), tables.hues().estimate(hk), channelByte(slope));
-        }
-        writeChannels(batch.pixels + 4 * j, rgb);
+        std::memcpy(was, &batch.wholeBytes[i], 4);
+        const std::size_t j = batch.whole[i];
+        writeChannels(batch.pixels + 4 * j,
+                      exactChannels(was, batch.pairKeys[j], batch.hueKeys[j], tables, adjustment));
     }
 }
+
+// Every pixel of the batch worked out exactly, with no estimate first, in
+// one short loop each for the slopes, which overlap, and the channels. An
+// entry not made shows in the AND of the made marks; the slopes are then
+// worked out again once the entries are made.
+void exactBatch(Batch& batch, PassTables& tables, const HSLAdjustment& adjustment) noexcept
+{
+    const PairEntry* pairs = tables.pairs().entries();
+    const HueEntry* hues = tables.hues().entries();
+    double slopes[kBatch];
+    std::uint32_t fixed[kBatch], slopeMasks[kBatch];
+    for (;;) {
+        std::uint32_t made = kMade;
+        for (std::size_t j = 0; j < batch.count; ++j) {
+            const PairEntry& p = pairs[batch.pairKeys[j]];
+            const HueEntry& h = hues[batch.hueKeys[j]];
+            slopes[j] = exactSlope(p.exact, h.exact);
+            fixed[j] = (p.estimate.m2Bytes & h.estimate.m2Mask) | (p.estimate.m1Bytes & h.estimate.m1Mask);
+            slopeMasks[j] = h.estimate.slopeMask;
+            made &= fixed[j];
+        }
+        if (made != 0) [[likely]]
+            break;
+        for (std::size_t j = 0; j < batch.count; ++j)
+            tables.need(batch.pixels + 4 * j, batch.pairKeys[j], batch.hueKeys[j]);
+    }
+    for (std::size_t j = 0; j < batch.count; ++j) {
+        std::uint8_t* px = batch.pixels + 4 * j;
+        if (slopeMasks[j] & kPlainRoad) [[unlikely]]
+            writeChannels(px, exactChannels(px, batch.pairKeys[j], batch.hueKeys[j], tables, adjustment));
+        else
+            writeChannels(px, fixed[j] | (everyChannel(channelByte(slopes[j])) & slopeMasks[j]));
+    }
+}
+
+// How a batch goes, from what the one before it found. Where most estimates
+// were unsure, estimating is wasted work: the next batches go straight to
+// the exact road, and one in eight estimates again to see whether that still
+// holds. The bytes are the same whichever way a batch goes.
+class BatchRoad {
+public:
+    enum class Way : std::uint8_t { EstimateFewUnsure, EstimateManyUnsure, Exact };
+
+    [[nodiscard]] Way next() noexcept
+    {
+        if (m_exactBatches != 0) {
+            --m_exactBatches;
+            return Way::Exact;
+        }
+        return m_manyUnsure ? Way::EstimateManyUnsure : Way::EstimateFewUnsure;
+    }
+
+    // After an estimated batch.
+    void found(const Batch& batch) noexcept
+    {
+        m_manyUnsure = batch.unsureCount != 0;
+        if (2 * batch.unsureCount > batch.count)
+            m_exactBatches = 7;
+    }
+
+private:
+    unsigned m_exactBatches = 0;
+    bool m_manyUnsure = false;
+};
 
 }   // namespace
 
@@ -579,13 +678,23 @@ void AdjustPixelsHSL(std::span<std::uint8_t> bgrx, const HSLAdjustment& adjustme
     const std::size_t pixels = bgrx.size() / 4;
     tables->prepare(adjustment, pixels);
     Batch batch;
+    BatchRoad road;
     for (std::size_t first = 0; first < pixels; first += kBatch) {
         batch.pixels = bgrx.data() + 4 * first;
         batch.count = pixels - first < kBatch ? pixels - first : kBatch;
         makeKeys(batch);
-        estimate(batch, *tables);
-        if (batch.unsureCount != 0) [[unlikely]]
+        const BatchRoad::Way way = road.next();
+        if (way == BatchRoad::Way::Exact) {
+            exactBatch(batch, *tables, adjustment);
+            continue;
+        }
+        if (way == BatchRoad::Way::EstimateManyUnsure)
+            estimate<true>(batch, *tables);
+        else
+            estimate<false>(batch, *tables);
+        if (batch.unsureCount + batch.wholeCount != 0)
             exactSlopes(batch, *tables, adjustment);
+        road.found(batch);
     }
 }
 
