@@ -152,11 +152,12 @@ double ulpsBelow(double x, int n)
 }
 
 // Tables made for the previous release, one amount moved since, in runs of
-// every length or in whole runs. A hue shift a few units in the last place below a hue where two
-// channels change rows lets roundings put two channels, or none, on a slope
-// for the colours whose hue brings them there: 0 for a hair below 60, 180 or
-// 240; three hues for 5 units below 30, two for 2 units below 45. Those take
-// the plain road inside the pass, which no whole shift reaches.
+// every length or in whole runs. A hue shift a few units in the last place
+// below a hue where two channels change rows lets roundings put two
+// channels, or none, on a slope for the colours whose hue brings them there:
+// hue 0 for a hair below 60, 180 or 240; three hues for 5 units below 30,
+// two for 2 units below 45. Those take the plain road inside the pass, which
+// no whole shift reaches.
 struct ReleaseCase {
     const char* name;
     Amounts before, after;
