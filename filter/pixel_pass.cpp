@@ -638,8 +638,8 @@ void exactBatch(Batch& batch, PassTables& tables, const HSLAdjustment& adjustmen
 
 // How a batch goes, from what the one before it found. Where most estimates
 // were unsure, estimating is wasted work: the next batches go straight to
-// the exact road, and one in eight estimates again to see whether that still
-// holds. The bytes are the same whichever way a batch goes.
+// the exact road, and one in sixteen estimates again to see whether that
+// still holds. The bytes are the same whichever way a batch goes.
 class BatchRoad {
 public:
     enum class Way : std::uint8_t { EstimateFewUnsure, EstimateManyUnsure, Exact };
@@ -658,7 +658,7 @@ public:
     {
         m_manyUnsure = batch.unsureCount != 0;
         if (2 * batch.unsureCount > batch.count)
-            m_exactBatches = 7;
+            m_exactBatches = 15;
     }
 
 private:
