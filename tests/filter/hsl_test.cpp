@@ -96,6 +96,32 @@ INSTANTIATE_TEST_SUITE_P(Intervals, HueToChannelBounds, ::testing::Values(
     ChannelCase{30, 127.5},                   // green at hue 30
     ChannelCase{210, 127.50000000000001}));   // red at hue 90
 
+// m2 takes its first formula below lightness 127.5 and its second from there
+// on. At 127.5 itself both give the same bytes, so the bounds are checked.
+struct BoundsCase {
+    double sat, lig;
+    double m1, m2, dm;
+};
+class ChannelBoundsAtHalf : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(ChannelBoundsAtHalf, TakeTheFormulaOfTheirSide)
+{
+    const BoundsCase c = GetParam();
+    const filter::ChannelBounds b = filter::MakeChannelBounds(c.sat, c.lig);
+    const auto where = ::testing::Message() << "sat " << c.sat << ", lig " << c.lig;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(b.m2), std::bit_cast<std::uint64_t>(c.m2)) << where << " m2 " << b.m2;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(b.m1), std::bit_cast<std::uint64_t>(c.m1)) << where << " m1 " << b.m1;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(b.dm), std::bit_cast<std::uint64_t>(c.dm)) << where << " dm " << b.dm;
+}
+INSTANTIATE_TEST_SUITE_P(Threshold, ChannelBoundsAtHalf, ::testing::Values(
+    // The first formula would give m2 = 127.64999999999999.
+    BoundsCase{0.3, 127.5, 127.34999999999999, 127.65000000000001, 0.30000000000001137},
+    BoundsCase{0.3, below(127.5), 127.34999999999999, 127.64999999999998, 0.29999999999998295},
+    // Just below, the first formula's m2 truncates to 254 where the second's would give 255.
+    BoundsCase{255, below(127.5), 0, 254.99999999999997, 254.99999999999997},
+    // Just above, the first formula would give m2 = 255.00000000000003, out of range.
+    BoundsCase{255, std::nextafter(127.5, 255.0), 2.8421709430404007e-14, 255, 254.99999999999997}));
+
 struct ToRgbCase {
     double hue, sat, lig;
     RGBBytes bytes;
