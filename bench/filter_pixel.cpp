@@ -2,15 +2,14 @@
 // The per-pixel filter over photo-like pictures of three sizes, as a slider is
 // used: every call moves one amount. Beside it the same pass with amounts that
 // never change (its tables stay warm), the plain path and a memcpy of the
-// same bytes, in megapixels a second.
+// same bytes.
 #include "filter_photo.h"
 #include "hsl.h"
 #include "pixel_pass.h"
+#include "summary.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -86,12 +85,13 @@ void BM_Memcpy(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * width * height);
 }
 
-// Each benchmark runs three times and counts its best run: other work on the
-// machine only ever slows a run down. The plain path takes about 65 ns a
-// pixel: fixed counts keep the whole program within a minute.
+// Each benchmark runs three times and its best run counts (see the
+// summary). The plain path takes about 65 ns a pixel: fixed counts keep the
+// whole program within a minute.
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Args({300, 300})->Args({1920, 1080})->Args({4000, 3000});
+    for (const benchsummary::Size& size : benchsummary::kSizes)
+        b->Args({size.width, size.height});
 }
 BENCHMARK(BM_FastOneAmount)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_FastWarm)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
@@ -100,53 +100,16 @@ BENCHMARK(BM_Plain)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_Plain)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_Memcpy)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
 
-// Prints the best megapixels a second of each row, then the ratios as summary lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (run.run_type != Run::RT_Iteration || it == run.counters.end())
-                continue;
-            // "BM_Plain/1920/1080/iterations:4" is kept as "BM_Plain", "1920x1080".
-            const std::string& args = run.run_name.args;
-            const std::size_t slash = args.find('/');
-            const std::string size = args.substr(0, slash) + "x" + args.substr(slash + 1);
-            double& best = m_rate[{run.run_name.function_name, size}];
-            best = std::max(best, it->second.value / 1e6);
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto& [key, rate] : m_rate)
-            std::printf("%-18s %-10s %10.1f MP/s\n", key.first.c_str(), key.second.c_str(), rate);
-        for (const char* size : {"300x300", "1920x1080", "4000x3000"}) {
-            ratio("fast_over_plain_one_amount_", size, "BM_FastOneAmount", "BM_Plain");
-            ratio("fast_over_plain_warm_", size, "BM_FastWarm", "BM_Plain");
-            ratio("memcpy_over_fast_", size, "BM_Memcpy", "BM_FastOneAmount");
-        }
-    }
-
-private:
-    void ratio(const char* name, const std::string& size, const char* over, const char* under)
-    {
-        const double a = m_rate[{over, size}], b = m_rate[{under, size}];
-        if (a > 0 && b > 0)
-            std::printf("summary %s%s %.1f\n", name, size.c_str(), a / b);
-    }
-    std::map<std::pair<std::string, std::string>, double> m_rate;
-};
-
 }   // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    benchsummary::Reporter reporter;
+    for (const benchsummary::Size& size : benchsummary::kSizes) {
+        const std::string shape = size.shape(), args = size.args();
+        reporter.ratio("fast_over_plain_one_amount_" + shape, "BM_Plain/" + args, "BM_FastOneAmount/" + args);
+        reporter.ratio("fast_over_plain_warm_" + shape, "BM_Plain/" + args, "BM_FastWarm/" + args);
+        reporter.ratio("memcpy_over_fast_" + shape, "BM_FastOneAmount/" + args, "BM_Memcpy/" + args);
+    }
+    return benchsummary::run(argc, argv, reporter);
 }

@@ -32,7 +32,12 @@ void Reporter::ReportRuns(const std::vector<Run>& runs)
         if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
             continue;
         const std::string key = keyOf(run);
-        m_seconds[key] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        // Of repeated runs the fastest counts: other work on the machine only ever slows a run down.
+        const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+        const auto [at, first] = m_seconds.try_emplace(key, seconds);
+        if (!first && seconds >= at->second)
+            continue;
+        at->second = seconds;
         for (const auto& [name, value] : run.counters)
             m_counters[key][name] = value.value;
     }

@@ -52,7 +52,7 @@ public:
     // `denominator`; benchmarks are named as printed, without suffixes such as
     // "iterations:1" (e.g. "BM_ReRender/4000/3000").
     void ratio(std::string name, std::string numerator, std::string denominator);
-    // NAME is the counter `counter` of `benchmark`.
+    // NAME is the counter `counter` of `benchmark` (its fastest repetition's).
     void counter(std::string name, std::string benchmark, std::string counter);
 
     void ReportRuns(const std::vector<Run>& runs) override;
@@ -64,7 +64,7 @@ private:
         bool isRatio;
     };
     std::vector<Line> m_lines;
-    std::map<std::string, double> m_seconds;                  // wall time of one iteration
+    std::map<std::string, double> m_seconds;                  // wall time of one iteration, the best repetition's
     std::map<std::string, std::map<std::string, double>> m_counters;
 };
 

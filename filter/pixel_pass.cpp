@@ -325,9 +325,10 @@ using HueBase = double;
 
 // Entries by key, each made from its key's base for the current amounts; an
 // entry's estimate and exact parts share a cache line, since a pixel that
-// needs the one has just read the other. Beside them the list of the keys made, with their bases: it is what an
-// amount's change makes again, as the tool renders the same picture again,
-// so the keys made for the last amounts are the keys the next pass needs.
+// needs the one has just read the other. Beside them the list of the keys
+// made, with their bases: it is what an amount's change makes again, as the
+// tool renders the same picture again, so the keys made for the last amounts
+// are the keys the next pass needs.
 template <class Entry, class Base>
 class EntryTable {
 public:
