@@ -88,17 +88,13 @@ void BM_Memcpy(benchmark::State& state)
 // Each benchmark runs three times and its best run counts (see the
 // summary). The plain path takes about 65 ns a pixel: fixed counts keep the
 // whole program within a minute.
-void sizes(benchmark::internal::Benchmark* b)
-{
-    for (const benchsummary::Size& size : benchsummary::kSizes)
-        b->Args({size.width, size.height});
-}
-BENCHMARK(BM_FastOneAmount)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
-BENCHMARK(BM_FastWarm)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
+using benchsummary::pictureSizes;
+BENCHMARK(BM_FastOneAmount)->Apply(pictureSizes)->MinTime(0.5)->Repetitions(3);
+BENCHMARK(BM_FastWarm)->Apply(pictureSizes)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_Plain)->Args({300, 300})->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3);
 BENCHMARK(BM_Plain)->Args({1920, 1080})->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
 BENCHMARK(BM_Plain)->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
-BENCHMARK(BM_Memcpy)->Apply(sizes)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(3);
+BENCHMARK(BM_Memcpy)->Apply(pictureSizes)->MinTime(0.2)->Repetitions(3);
 
 }   // namespace
 
